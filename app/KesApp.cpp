@@ -1,0 +1,432 @@
+#include "KesApp.h"
+
+#include "KesMessages.h"
+#include "Log.h"
+#include "MainFrm.h"
+
+#include "platform/framework/Beep.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Messages.h"
+#include "platform/framework/ResourceManager.h"
+#include "platform/framework/WaitCursor.h"
+#include "platform/registry/Profile.h"
+#include "platform/registry/Store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <exception>
+#include <vector>
+
+using namespace platform::framework;
+using platform::registry::Profile;
+using platform::registry::Store;
+
+CKesApp theApp;
+
+namespace {
+const QString kSafeToOpen = QStringLiteral("SafeToOpen");
+const QString kSafe = QStringLiteral("Safe");
+const QString kOpenDatabases = QStringLiteral("OpenDatabases");
+const QString kLocale = QStringLiteral("Locale");
+const QString kLanguage = QStringLiteral("Language");
+
+// Milliseconds since the process started: the tick count of start-up and idle timing.
+qint64 TickCount()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+}  // namespace
+
+void UseProgramResources()
+{
+    ResourceManager::Instance().UseSource(ResourceSource::Program);
+}
+
+void UseLanguageResources()
+{
+    ResourceManager::Instance().UseSource(ResourceSource::Language);
+}
+
+QString LoadKesString(unsigned id)
+{
+    return ResourceManager::Instance().String(id);
+}
+
+CKesApp::CKesApp()
+{
+    m_strProductVersion = QStringLiteral(" 4.00");
+}
+
+CKesApp::~CKesApp() = default;
+
+CMainFrame* CKesApp::GetMainFrame() const
+{
+    return dynamic_cast<CMainFrame*>(m_pMainWnd);
+}
+
+// ---- settings store -------------------------------------------------------------------------
+
+QString CKesApp::UserStorePath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/Corvanta/Kestrela 4/registry.conf");
+}
+
+QString CKesApp::MachineStorePath()
+{
+    return ResourceManager::Instance().ResourceFolder() + QStringLiteral("/machine.conf");
+}
+
+bool CKesApp::OpenProgramKeys(const QString& keyPath, bool createUserKeyAnyway)
+{
+    // Both roots hold the product key's contents; the key path names the product.
+    Q_UNUSED(keyPath);
+    m_hMachineKey = std::make_unique<Store>(MachineStorePath(), true);
+    const bool installed = m_hMachineKey->IsPresent();
+    if (installed || createUserKeyAnyway)
+        m_hUserKey = std::make_unique<Store>(UserStorePath(), false);
+    if (m_hUserKey)
+        m_profile = std::make_unique<Profile>(*m_hUserKey, installed ? m_hMachineKey.get() : nullptr);
+    return installed;
+}
+
+int CKesApp::GetProfileInt(const QString& section, const QString& entry, int def) const
+{
+    return m_profile ? m_profile->GetInt(section, entry, def) : def;
+}
+
+QString CKesApp::GetProfileString(const QString& section, const QString& entry, const QString& def) const
+{
+    return m_profile ? m_profile->GetString(section, entry, def) : def;
+}
+
+bool CKesApp::WriteProfileInt(const QString& section, const QString& entry, int value)
+{
+    return m_profile && m_profile->WriteInt(section, entry, value);
+}
+
+bool CKesApp::WriteProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    return m_profile && m_profile->WriteString(section, entry, value);
+}
+
+bool CKesApp::DeleteProfileKey(const QString& section)
+{
+    return m_profile && m_profile->DeleteKey(section);
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+bool CKesApp::InitInstance()
+{
+    if (HandOffToRunningInstance())
+        return false;
+
+    const bool firstRun = m_strCmdLine.trimmed().compare(QStringLiteral("-FirstRunAfterSetup"), Qt::CaseInsensitive) == 0;
+    if (!CheckEnvironment(firstRun))
+        return false;
+
+    m_strAppTitle = LoadKesString(AFX_IDS_APP_TITLE);
+    if (m_strAppTitle.isEmpty())
+        m_strAppTitle = QStringLiteral("Kestrela 4");
+    SetMessageBoxCaption(m_strAppTitle);
+
+    if (firstRun) {
+        WriteSetupLanguage();
+        return false;
+    }
+
+    // Clean-exit guard: the collections of the last run are re-opened only when it ended
+    // normally; this run counts as unfinished until the main window closes normally.
+    m_bPreviousRunSafe =
+        GetProfileString(kSafeToOpen, kSafe, QStringLiteral("No")).compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0;
+    WriteProfileString(kSafeToOpen, kSafe, QStringLiteral("No"));
+
+    if (!FindTempFolder()) {
+        MessageBoxId(IDS_NO_WORKING_FOLDER, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
+        return false;
+    }
+
+    SetDefaultSettings();
+    LoadSettings();
+    SetColors();
+
+    m_cfKeywords = QStringLiteral("application/x-KES_KEYWORDS");
+    m_cfRecord = QStringLiteral("application/x-KES_RECORD");
+
+    UseProgramResources();
+    LoadSharedResources();
+    UseLanguageResources();
+
+    RegisterDocTemplates();
+
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME)) {
+        delete frame;
+        return false;
+    }
+    m_pMainWnd = frame;
+    frame->InitialShowWindow(m_nCmdShow);
+
+    // The Iomega drive scan and the welcome window join here.
+    m_dwStartupTick = TickCount();
+
+    bool noReopen = false;
+    QStringList paths = ParseCommandLine(noReopen);
+    if (!noReopen && m_bPreviousRunSafe) {
+        for (int i = 0; i < KES_MAX_REOPEN; ++i) {
+            const QString path = GetProfileString(kOpenDatabases, QStringLiteral("DB%1").arg(i));
+            if (!path.isEmpty())
+                AddUniquePath(paths, path);
+        }
+    }
+    for (const QString& path : paths)
+        OpenDocumentFile(ResolveVolumePath(path));
+
+    frame->OnUpdateFrameTitle();
+    return true;
+}
+
+bool CKesApp::HandOffToRunningInstance()
+{
+    // The single-instance check joins here; until then every start is the only copy.
+    return false;
+}
+
+bool CKesApp::CheckEnvironment(bool firstRun)
+{
+    Q_UNUSED(firstRun);
+    if (!OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), false)) {
+        LoadLanguageDll(0);
+        MessageBoxId(IDS_NOT_INSTALLED, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    m_nLanguage = GetProfileInt(kLocale, kLanguage, 0);
+    LoadLanguageDll(m_nLanguage);
+    return true;
+}
+
+bool CKesApp::LoadLanguageDll(int language)
+{
+    UseProgramResources();
+    const int loaded = ResourceManager::Instance().LoadLanguageBundle(language);
+    m_hLanguageDll = loaded >= 0;
+    m_nLanguage = m_hLanguageDll ? loaded : language;
+    UseLanguageResources();
+    return m_hLanguageDll;
+}
+
+void CKesApp::WriteSetupLanguage()
+{
+    // The installation leaves the language chosen during setup under the machine root; the
+    // first run copies it to the user's settings.
+    if (!m_hMachineKey)
+        return;
+    if (const auto chosen = m_hMachineKey->GetNumber({kLocale}, kLanguage))
+        WriteProfileInt(kLocale, kLanguage, static_cast<int>(*chosen));
+}
+
+bool CKesApp::FindTempFolder()
+{
+    // The full search for a writable folder joins here; the system's temporary folder serves.
+    const QString tmp = QDir::tempPath();
+    QTemporaryFile probe(tmp + QStringLiteral("/kesXXXXXX"));
+    if (!probe.open())
+        return false;
+    m_workDir = QFileInfo(tmp).absoluteFilePath();
+    QDir::setCurrent(m_workDir);
+    return true;
+}
+
+void CKesApp::RestoreWorkingDir()
+{
+    if (!m_workDir.isEmpty() && QDir::currentPath() != m_workDir)
+        QDir::setCurrent(m_workDir);
+}
+
+void CKesApp::SetDefaultSettings() {}
+
+void CKesApp::LoadSettings()
+{
+    m_bSettingsLoaded = true;
+}
+
+void CKesApp::SaveSettings() {}
+
+void CKesApp::SetColors() {}
+
+void CKesApp::LoadSharedResources() {}
+
+void CKesApp::RegisterDocTemplates()
+{
+    // The six collection window templates are registered here, in the order 13, 11, 7, 14,
+    // 12, 31, as their views join the program.
+}
+
+QStringList CKesApp::ParseCommandLine(bool& noReopen) const
+{
+    noReopen = false;
+    QStringList paths;
+    for (const QString& arg : m_arguments.mid(1)) {
+        if (arg.compare(QStringLiteral("/o"), Qt::CaseInsensitive) == 0) {
+            noReopen = true;
+            continue;
+        }
+        if (arg.isEmpty() || arg.startsWith('-'))
+            continue;
+        if (QFileInfo(arg).suffix().compare(QStringLiteral("exe"), Qt::CaseInsensitive) == 0)
+            continue;
+        AddUniquePath(paths, arg);
+    }
+    return paths;
+}
+
+void CKesApp::AddUniquePath(QStringList& list, const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (!list.contains(full))
+        list.append(full);
+}
+
+QString CKesApp::ResolveVolumePath(const QString& path, const QString& volumeName, Document* doc)
+{
+    // Re-rooting stored paths onto the volume's current mount point joins here.
+    Q_UNUSED(volumeName);
+    Q_UNUSED(doc);
+    return path;
+}
+
+void CKesApp::SaveOpenCollections()
+{
+    int n = 0;
+    for (Document* doc : m_docList) {
+        if (n >= KES_MAX_REOPEN)
+            break;
+        if (!doc->GetPathName().isEmpty())
+            WriteProfileString(kOpenDatabases, QStringLiteral("DB%1").arg(n++), doc->GetPathName());
+    }
+    for (; n < KES_MAX_REOPEN; ++n)
+        WriteProfileString(kOpenDatabases, QStringLiteral("DB%1").arg(n), QString());
+    WriteProfileString(kSafeToOpen, kSafe, QStringLiteral("Yes"));
+}
+
+// ---- message loop, idle and pump ------------------------------------------------------------
+
+int CKesApp::Run()
+{
+    if (!m_pMainWnd)
+        PostQuitMessage(0);
+    bool reported = false;
+    for (;;) {
+        if (RunMessageLoop() == LoopEnd::Quit)
+            break;
+        if (reported)
+            break;  // a second exception ends the loop at once
+        reported = true;
+        LogEscapedException(EscapedException());
+        ClearEscapedException();
+        DiscardWaitingMessages();
+        PostQuitMessage(0);
+    }
+    if (reported)
+        MessageBox(nullptr, LoadKesString(IDS_UNEXPECTED_ERROR), LoadKesString(IDS_UNEXPECTED_ERROR_CAPTION), MB_OK);
+    return ExitInstance();
+}
+
+void CKesApp::LogEscapedException(std::exception_ptr e)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        LogPrintf("Exception: %s\n", QString::fromUtf8(x.what()).left(1023).toUtf8().constData());
+    } catch (...) {
+        LogPrintf("Exception: Non MFC exception\n");
+    }
+}
+
+bool CKesApp::OnIdle(long count)
+{
+    // The start-up window's timeout and the welcome choice join here.
+    if (m_nModalDepth > 0)
+        return Application::OnIdle(count);
+    if (Application::OnIdle(count))
+        return true;
+    m_bMoreIdle = false;
+    if (!IsBusy())
+        RunIdleClients(count);
+    return m_bMoreIdle;
+}
+
+void CKesApp::RunIdleClients(long count)
+{
+    // A snapshot: a client may leave the list, or destroy another client, during its message.
+    std::vector<QPointer<QWidget>> clients(m_idleClients.begin(), m_idleClients.end());
+    for (const QPointer<QWidget>& client : clients) {
+        if (!client)
+            continue;
+        if (std::find(m_idleClients.begin(), m_idleClients.end(), client.data()) == m_idleClients.end())
+            continue;
+        SendMessage(client.data(), WM_KES_IDLE_UPDATE, 0, static_cast<LPARAM>(count));
+    }
+}
+
+bool CKesApp::PreTranslateMessage(QObject* receiver, QEvent* event)
+{
+    // The splash window closes on the first key or click; it joins with the start-up window.
+    return Application::PreTranslateMessage(receiver, event);
+}
+
+bool CKesApp::PumpMessages()
+{
+    if (m_bAbort) {
+        m_bAbort = false;
+        return true;
+    }
+    const bool cancel = PumpWaitingMessages();
+    WaitCursor::Restore();
+    return cancel;
+}
+
+bool CKesApp::IsBusy() const
+{
+    const CMainFrame* frame = GetMainFrame();
+    return frame && frame->IsProgressShown();
+}
+
+void CKesApp::AddIdleClient(QWidget* client)
+{
+    if (client && std::find(m_idleClients.begin(), m_idleClients.end(), client) == m_idleClients.end())
+        m_idleClients.push_back(client);
+}
+
+void CKesApp::RemoveIdleClient(QWidget* client)
+{
+    m_idleClients.remove(client);
+}
+
+// ---- exit -----------------------------------------------------------------------------------
+
+int CKesApp::ExitInstance()
+{
+    RestoreWorkingDir();
+    if (m_bSettingsLoaded)
+        SaveSettings();
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
+    return Application::ExitInstance();
+}

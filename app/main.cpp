@@ -1,0 +1,6 @@
+#include "KesApp.h"
+
+int main(int argc, char** argv)
+{
+    return theApp.Main(argc, argv);
+}

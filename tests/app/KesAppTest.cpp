@@ -1,0 +1,255 @@
+#include "app/KesApp.h"
+#include "app/KesMessages.h"
+#include "app/Log.h"
+#include "app/MainFrm.h"
+
+#include "platform/framework/Beep.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Messages.h"
+#include "platform/framework/ResourceManager.h"
+#include "platform/registry/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+using namespace platform::framework;
+
+namespace {
+
+// Each test runs in its own process (CTest starts one per test), so theApp starts fresh; the
+// fixture points the settings store and the log at a temporary home.
+class KesAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        qputenv("XDG_STATE_HOME", m_home.filePath("state").toUtf8());
+        ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return IDOK;
+        });
+        theApp.m_arguments = QStringList{QStringLiteral("kestrela")};
+        theApp.m_strCmdLine.clear();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString StoredText(const QString& section, const QString& entry)
+    {
+        platform::registry::Store store(CKesApp::UserStorePath(), true);
+        return store.GetText({section}, entry).value_or(QStringLiteral("<missing>"));
+    }
+    void StoreText(const QString& section, const QString& entry, const QString& value)
+    {
+        platform::registry::Store store(CKesApp::UserStorePath(), false);
+        ASSERT_TRUE(store.SetText({section}, entry, value));
+    }
+
+    QTemporaryDir m_home;
+    std::vector<QString> m_boxes;
+};
+
+// An idle client that counts its idle messages and can act while it handles one.
+class IdleClient : public QWidget {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != MessageEvent::EventType() || static_cast<MessageEvent*>(e)->m_message != WM_KES_IDLE_UPDATE)
+            return QWidget::event(e);
+        ++updates;
+        if (onUpdate)
+            onUpdate();
+        theApp.m_bMoreIdle = theApp.m_bMoreIdle || moreWork;
+        return true;
+    }
+    int updates = 0;
+    bool moreWork = false;
+    std::function<void()> onUpdate;
+};
+
+class Thrower : public QWidget {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == MessageEvent::EventType())
+            throw std::runtime_error("disk on fire");
+        return QWidget::event(e);
+    }
+};
+
+}  // namespace
+
+TEST_F(KesAppTest, StartsWithTheMainMenuAndRecordsACleanExitOnlyOnANormalClose)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    ASSERT_NE(theApp.GetMainFrame(), nullptr);
+    EXPECT_TRUE(theApp.GetMainFrame()->isVisible());
+    EXPECT_EQ(theApp.m_strAppTitle, "Kestrela 4");
+    QStringList menus;
+    for (QAction* a : theApp.GetMainFrame()->menuBar()->actions())
+        menus << a->text().remove('&');
+    EXPECT_TRUE(menus.contains("File")) << menus.join(',').toStdString();
+    EXPECT_TRUE(menus.contains("Help")) << menus.join(',').toStdString();
+
+    // While running the run counts as unfinished: a kill now leaves "No".
+    EXPECT_EQ(StoredText("SafeToOpen", "Safe"), "No");
+
+    theApp.GetMainFrame()->close();
+    EXPECT_TRUE(theApp.QuitRequested());
+    EXPECT_EQ(StoredText("SafeToOpen", "Safe"), "Yes");
+    EXPECT_EQ(StoredText("OpenDatabases", "DB0"), "");
+    theApp.ExitInstance();
+}
+
+TEST_F(KesAppTest, ReopensOnlyAfterACleanExit)
+{
+    struct Case {
+        QString safe;
+        bool reopen;
+    };
+    for (const Case& c : {Case{"Yes", true}, Case{"yes", true}, Case{"No", false}, Case{"", false}}) {
+        StoreText("SafeToOpen", "Safe", c.safe);
+        ASSERT_TRUE(theApp.InitInstance());
+        EXPECT_EQ(theApp.m_bPreviousRunSafe, c.reopen) << c.safe.toStdString();
+        EXPECT_EQ(StoredText("SafeToOpen", "Safe"), "No");
+        theApp.ExitInstance();
+    }
+}
+
+TEST_F(KesAppTest, CloseIsRefusedWithABeepWhileAnOperationRuns)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    CMainFrame* frame = theApp.GetMainFrame();
+    frame->ProgressBar()->show();
+    ASSERT_TRUE(theApp.IsBusy());
+    const int beeps = BeepCount();
+    frame->close();
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(theApp.QuitRequested());
+    EXPECT_FALSE(theApp.m_bClosing);
+    EXPECT_EQ(StoredText("SafeToOpen", "Safe"), "No");
+
+    // A close clicked during the operation's pump is dropped the same way.
+    QCoreApplication::postEvent(frame, new QCloseEvent);
+    EXPECT_FALSE(theApp.PumpMessages());
+    EXPECT_EQ(BeepCount(), beeps + 2);
+    EXPECT_TRUE(frame->isVisible());
+
+    frame->ProgressBar()->hide();
+    frame->close();
+    EXPECT_TRUE(theApp.QuitRequested());
+    theApp.ExitInstance();
+}
+
+TEST_F(KesAppTest, IdlePassFeedsClientsUnlessModalOrBusy)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    IdleClient a, b;
+    theApp.AddIdleClient(&a);
+    theApp.AddIdleClient(&b);
+
+    // Count 0 belongs to the framework's own idle work.
+    EXPECT_TRUE(theApp.OnIdle(0));
+    EXPECT_EQ(a.updates, 0);
+
+    EXPECT_FALSE(theApp.OnIdle(1));
+    EXPECT_EQ(a.updates, 1);
+    EXPECT_EQ(b.updates, 1);
+
+    b.moreWork = true;
+    EXPECT_TRUE(theApp.OnIdle(2));
+    b.moreWork = false;
+
+    ++theApp.m_nModalDepth;
+    EXPECT_FALSE(theApp.OnIdle(1));
+    --theApp.m_nModalDepth;
+    theApp.GetMainFrame()->ProgressBar()->show();
+    EXPECT_FALSE(theApp.OnIdle(1));
+    theApp.GetMainFrame()->ProgressBar()->hide();
+    EXPECT_EQ(a.updates, 2);
+    EXPECT_EQ(b.updates, 2);
+
+    theApp.RemoveIdleClient(&a);
+    theApp.RemoveIdleClient(&b);
+    theApp.ExitInstance();
+}
+
+TEST_F(KesAppTest, AClientLeavingOrDestroyingAnotherDuringItsMessageDoesNotDisturbThePass)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    auto first = std::make_unique<IdleClient>();
+    auto second = std::make_unique<IdleClient>();
+    IdleClient third;
+    first->onUpdate = [&] { theApp.RemoveIdleClient(first.get()); second.reset(); };
+    theApp.AddIdleClient(first.get());
+    theApp.AddIdleClient(second.get());
+    theApp.AddIdleClient(&third);
+    second->onUpdate = [] { FAIL() << "a destroyed client got a message"; };
+    // The destroyed client leaves the list in its destructor, as views do.
+    QObject::connect(second.get(), &QObject::destroyed, [p = second.get()] { theApp.RemoveIdleClient(p); });
+
+    theApp.OnIdle(1);
+    EXPECT_EQ(first->updates, 1);
+    EXPECT_EQ(third.updates, 1);
+    theApp.OnIdle(1);
+    EXPECT_EQ(first->updates, 1);
+    EXPECT_EQ(third.updates, 2);
+    theApp.RemoveIdleClient(&third);
+    theApp.ExitInstance();
+}
+
+TEST_F(KesAppTest, PumpReportsEscAndAnAbortRequestOnce)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_FALSE(theApp.PumpMessages());
+
+    theApp.m_bAbort = true;
+    EXPECT_TRUE(theApp.PumpMessages());
+    EXPECT_FALSE(theApp.m_bAbort);
+    EXPECT_FALSE(theApp.PumpMessages());
+
+    QCoreApplication::postEvent(theApp.GetMainFrame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(theApp.PumpMessages());
+    EXPECT_FALSE(theApp.PumpMessages());
+    theApp.ExitInstance();
+}
+
+TEST_F(KesAppTest, AnEscapedExceptionIsLoggedReportedOnceAndEndsTheProgramWithoutACleanExit)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    Thrower thrower;
+    PostMessage(&thrower, 0x400);
+    PostMessage(&thrower, 0x400);  // removed with the rest of the queue
+    theApp.Run();
+
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("Exception: disk on fire\n"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.front(), LoadKesString(IDS_UNEXPECTED_ERROR));
+    EXPECT_FALSE(m_boxes.front().isEmpty());
+    EXPECT_EQ(StoredText("SafeToOpen", "Safe"), "No");
+}
+
+TEST_F(KesAppTest, WithoutTheMachineDefaultsTheProgramSaysItIsNotInstalled)
+{
+    ResourceManager::Instance().SetResourceFolder(m_home.filePath("nowhere"));
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}

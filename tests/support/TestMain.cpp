@@ -1,0 +1,27 @@
+#include "platform/framework/EventHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+// Sanitizer settings of every test program. Leak reports are off: system libraries (fontconfig,
+// GLib, Qt's plugin loader) keep allocations for the life of the process.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:abort_on_error=1";
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+// Test programs run headless with one event host (the Qt application object) for the whole
+// process, like the program itself.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    platform::framework::EventHost host(argc, argv);
+    return RUN_ALL_TESTS();
+}
