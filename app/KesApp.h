@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KesAppBase.h"
+
 #include "platform/framework/Application.h"
 
 #include <QPointer>
@@ -39,7 +41,7 @@ inline constexpr int KES_MAX_REOPEN = 16;
 
 // The program's application object, `theApp`: start-up, the message loop with its idle
 // protocol and message pump, exit, and the members every part of the program reads.
-class CKesApp : public platform::framework::Application {
+class CKesApp : public platform::framework::Application, public CKesAppBase {
 public:
     CKesApp();
     ~CKesApp() override;
@@ -50,11 +52,9 @@ public:
     bool OnIdle(long count) override;
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
 
-    // The message pump of long operations: true when the user pressed Esc or an abort was
-    // requested; the caller then stops.
-    bool PumpMessages();
+    bool PumpMessages() override;
     // True while the main window shows its progress bar (a long operation runs).
-    bool IsBusy() const;
+    bool IsBusy() const override;
     void AddIdleClient(QWidget* client);
     void RemoveIdleClient(QWidget* client);
 
@@ -103,10 +103,6 @@ public:
     CStartupWnd* m_pStartupWnd = nullptr;  // welcome or splash window while it is up
     qint64 m_dwStartupTick = 0;            // ms tick when start-up finished showing it
 
-    bool m_bAbort = false;     // makes the next PumpMessages report a cancel
-    bool m_bMoreIdle = false;  // set by idle clients that did a piece of work
-    int m_nModalDepth = 0;     // modal dialogs opened in the middle of an operation
-
     QString m_cfKeywords;  // clipboard format "KES_KEYWORDS" (a private MIME type)
     QString m_cfRecord;    // clipboard format "KES_RECORD"
 
@@ -128,8 +124,6 @@ public:
     QString m_strProductVersion;   // five characters, "xx.xx"
     int m_nLanguage = 0;           // language of the loaded bundle
     bool m_hLanguageDll = false;   // a language bundle is loaded
-
-    QString m_workDir;             // the working folder, kept as the current folder
 
     bool m_bSettingsLoaded = false;  // "Settings" were read: write them back at exit
     bool m_bClosing = false;         // the main window has begun to close
