@@ -175,7 +175,7 @@ bool CKesApp::InitInstance()
     RegisterDocTemplates();
 
     auto* frame = new CMainFrame;
-    if (!frame->LoadFrame(IDR_MAINFRAME)) {
+    if (!frame->LoadFrame(IDR_MAINFRAME) || !frame->OnCreate()) {
         delete frame;
         return false;
     }

@@ -1,28 +1,106 @@
 #include "MainFrm.h"
 
+#include "CoolBar.h"
 #include "KesApp.h"
+#include "ProgressStatusBar.h"
 
 #include "platform/framework/Beep.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FormatMessage.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/View.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QStatusBar>
+#include <QAction>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
+
+#include <list>
 
 using namespace platform::framework;
 
-CMainFrame::CMainFrame() : m_pStatusText(new QLabel(this)), m_pProgress(new QProgressBar(this))
+CMainFrame::CMainFrame() : m_pStatusBar(new CProgressStatusBar(this)), m_pCoolBar(std::make_unique<CKesCoolBar>(this))
 {
     setObjectName(QString::fromLatin1(KES_MAIN_WINDOW_CLASS));
     m_strTitle = theApp.m_strAppTitle;
-    statusBar()->addWidget(m_pStatusText, 1);
-    statusBar()->addPermanentWidget(m_pProgress);
-    m_pProgress->hide();
-    m_pStatusText->setText(LoadKesString(AFX_IDS_IDLEMESSAGE));
+    setStatusBar(m_pStatusBar);
+    m_pStatusBar->SetMessage(LoadKesString(AFX_IDS_IDLEMESSAGE));
+    setAcceptDrops(true);
     resize(1024, 720);
+
+    auto bandToggle = [this](unsigned id) { m_pCoolBar->ShowBand(id, 2); };
+    OnCommand(27967, [bandToggle] { bandToggle(27967); });
+    OnCommandRange(27969, 27974, bandToggle);
+    OnCommandRange(ID_BAND_SHOW_ALL, ID_BAND_HIDE_ALL, bandToggle);
+    auto bandCheck = [this](CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_pCoolBar->IsBandVisible(ui.m_nID) ? 1 : 0);
+    };
+    OnUpdateCommand(27967, bandCheck);
+    OnUpdateCommandRange(27969, 27974, bandCheck);
+    OnUpdateCommandRange(ID_BAND_SHOW_ALL, ID_BAND_HIDE_ALL, [](CmdUI& ui) { ui.Enable(true); });
+
+    OnCommand(ID_VIEW_STATUS_BAR, [this] { m_pStatusBar->setVisible(m_pStatusBar->isHidden()); });
+    OnUpdateCommand(ID_VIEW_STATUS_BAR, [this](CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_pStatusBar->isHidden() ? 0 : 1);
+    });
+
+    OnCommand(ID_TILE_FULL_VIEWS, [this] { OnTileFullViews(); });
+    OnUpdateCommand(ID_TILE_FULL_VIEWS, [](CmdUI& ui) { ui.Enable(theApp.m_fullViews.size() > 1); });
+    OnCommand(ID_TILE_SIDE_BY_SIDE, [this] { OnTileSideBySide(); });
+    OnCommand(ID_TILE_STACKED, [this] { OnTileStacked(); });
+    auto tileEnable = [](CmdUI& ui) { ui.Enable(theApp.m_fullViews.size() + theApp.m_gridViews.size() > 1); };
+    OnUpdateCommand(ID_TILE_SIDE_BY_SIDE, tileEnable);
+    OnUpdateCommand(ID_TILE_STACKED, tileEnable);
+
+    // The view commands belong to the document; the frame only checks the button of the
+    // active view's kind.
+    OnUpdateCommandRange(ID_VIEW_THUMBS, ID_VIEW_FULL, [this](CmdUI& ui) {
+        ui.Enable(true);
+        bool onToolBar = false;
+        if (ui.m_pAction)
+            for (QObject* o : ui.m_pAction->associatedObjects())
+                onToolBar = onToolBar || qobject_cast<QToolBar*>(o) != nullptr;
+        if (!onToolBar)
+            return;
+        ChildFrame* frame = MDIGetActive();
+        QWidget* view = frame && !frame->isMinimized() ? frame->GetActiveView() : nullptr;
+        const std::list<QWidget*>* lists[] = {&theApp.m_thumbViews, &theApp.m_gridViews, &theApp.m_infoSheetViews,
+                                              &theApp.m_keywordViews, &theApp.m_fullViews};
+        const auto* list = lists[ui.m_nID - ID_VIEW_THUMBS];
+        ui.SetCheck(view && std::find(list->begin(), list->end(), view) != list->end() ? 1 : 0);
+    });
+
+    OnCommand(ID_WEB_SITE, [this] { OnWebSite(); });
 }
 
 CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::OnCreate()
+{
+    // A first run (no stored layout) hides the image, edit and adjustment bands.
+    const bool firstRun = theApp.GetProfileInt(QStringLiteral("Toolbar"), QStringLiteral("Band0_Visible"), -1) == -1 &&
+                          theApp.GetProfileInt(QStringLiteral("Toolbar"), QStringLiteral("Band0_Visible"), -2) == -2;
+    if (!m_pCoolBar->Create()) {
+        MessageBox(nullptr, QStringLiteral("Failed to create toolbar. The tool band pictures could not be made."),
+                   m_strTitle, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (firstRun) {
+        for (unsigned id : {27972u, 27969u, 27974u})
+            m_pCoolBar->ShowBand(id, 0);
+    }
+    return true;
+}
 
 void CMainFrame::InitialShowWindow(int cmdShow)
 {
@@ -40,9 +118,199 @@ void CMainFrame::InitialShowWindow(int cmdShow)
     }
 }
 
+// ---- progress -------------------------------------------------------------------------------
+
 bool CMainFrame::IsProgressShown() const
 {
-    return !m_pProgress->isHidden();
+    return m_pStatusBar->IsProgressShown();
+}
+
+void CMainFrame::SetProgress(long current, long total, bool show, const QString& text)
+{
+    QString counter;
+    if (current < 0 && total >= 0)
+        counter = FormatString(IDS_PROGRESS_TOTAL, total);
+    else if (current >= 0 && total < 0)
+        counter = QString::asprintf("%6ld", current);
+    else if (current >= 0 && total >= 0)
+        counter = FormatString(IDS_PROGRESS_OF_TOTAL, current, total);
+
+    if (m_pStatusBar->IsProgressShown() || show)
+        m_pStatusBar->SetMessage(QString());
+    m_pStatusBar->SetProgressState(show, total, current, text);
+    if (!show)
+        m_pStatusBar->SetMessage(LoadKesString(AFX_IDS_IDLEMESSAGE));
+    m_pStatusBar->SetCounterText(counter);
+    m_pStatusBar->repaint();
+}
+
+// ---- windows --------------------------------------------------------------------------------
+
+void CMainFrame::RestoreChild(QWidget* child)
+{
+    for (QWidget* w = child; w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            sub->showNormal();
+            return;
+        }
+    }
+}
+
+std::vector<QRect> CMainFrame::TileGrid(int count, const QRect& client)
+{
+    if (count <= 1 || client.isEmpty())
+        return {};
+    int columns = 1, rows = 1;
+    while (columns * rows < count) {
+        if (client.width() / columns < client.height() / rows)
+            ++rows;
+        else
+            ++columns;
+    }
+    const int w = client.width() / columns, h = client.height() / rows;
+    std::vector<QRect> cells;
+    for (int i = 0; i < count; ++i)
+        cells.emplace_back(client.left() + (i % columns) * w, client.top() + (i / columns) * h, w, h);
+    return cells;
+}
+
+std::vector<QRect> CMainFrame::TileSideBySide(int count, const QRect& client)
+{
+    if (count <= 1 || client.isEmpty())
+        return {};
+    const int w = client.width() / count;
+    std::vector<QRect> cells;
+    for (int i = 0; i < count; ++i)
+        cells.emplace_back(client.left() + i * w, client.top(), w, client.height());
+    return cells;
+}
+
+std::vector<QRect> CMainFrame::TileStacked(int count, const QRect& client)
+{
+    if (count <= 1 || client.isEmpty())
+        return {};
+    const int h = client.height() / count;
+    std::vector<QRect> cells;
+    for (int i = 0; i < count; ++i)
+        cells.emplace_back(client.left(), client.top() + i * h, client.width(), h);
+    return cells;
+}
+
+std::vector<QWidget*> CMainFrame::FramesOf(const std::list<QWidget*>& views) const
+{
+    std::vector<QWidget*> frames;
+    for (QWidget* v : views) {
+        for (QWidget* w = v; w; w = w->parentWidget()) {
+            if (qobject_cast<QMdiSubWindow*>(w)) {
+                frames.push_back(w);
+                break;
+            }
+        }
+    }
+    return frames;
+}
+
+void CMainFrame::PlaceWindows(const std::vector<QWidget*>& windows, const std::vector<QRect>& cells)
+{
+    if (QMdiSubWindow* active = MdiArea()->activeSubWindow(); active && active->isMaximized())
+        active->showNormal();
+    for (std::size_t i = 0; i < windows.size() && i < cells.size(); ++i) {
+        windows[i]->showNormal();
+        windows[i]->setGeometry(cells[i]);
+        windows[i]->raise();
+    }
+}
+
+void CMainFrame::OnTileFullViews()
+{
+    const auto frames = FramesOf(theApp.m_fullViews);
+    PlaceWindows(frames, TileGrid(static_cast<int>(frames.size()), MdiArea()->viewport()->rect()));
+}
+
+void CMainFrame::OnTileSideBySide()
+{
+    auto frames = FramesOf(theApp.m_gridViews);
+    const auto full = FramesOf(theApp.m_fullViews);
+    frames.insert(frames.end(), full.begin(), full.end());
+    PlaceWindows(frames, TileSideBySide(static_cast<int>(frames.size()), MdiArea()->viewport()->rect()));
+}
+
+void CMainFrame::OnTileStacked()
+{
+    auto frames = FramesOf(theApp.m_gridViews);
+    const auto full = FramesOf(theApp.m_fullViews);
+    frames.insert(frames.end(), full.begin(), full.end());
+    PlaceWindows(frames, TileStacked(static_cast<int>(frames.size()), MdiArea()->viewport()->rect()));
+}
+
+// ---- dropped files --------------------------------------------------------------------------
+
+void CMainFrame::SplitDroppedFiles(const QStringList& names, QStringList& collections, QStringList& files)
+{
+    for (const QString& name : names) {
+        if (name.size() >= 5 && name.endsWith(QStringLiteral(".kes"), Qt::CaseInsensitive))
+            collections << name;
+        else
+            files << name;
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    event->acceptProposedAction();
+    OnDropFiles(names);
+}
+
+void CMainFrame::OnDropFiles(const QStringList& names)
+{
+    raise();
+    activateWindow();
+    if (theApp.IsBusy()) {
+        Beep();
+        return;
+    }
+    QStringList collections, files;
+    SplitDroppedFiles(names, collections, files);
+    bool opened = false;
+    for (const QString& path : collections)
+        opened = theApp.OpenDocumentFile(path) != nullptr || opened;
+    if (!opened && !MDIGetActive() && theApp.OpenDocuments().empty())
+        RouteCommand(ID_FILE_OPEN);
+    if (files.isEmpty())
+        return;
+    ChildFrame* active = MDIGetActive();
+    Document* target = active ? active->GetActiveDocument() : nullptr;
+    if (!target && !theApp.m_docList.empty())
+        target = theApp.m_docList.front();
+    if (!target)
+        return;  // no collection to add to (the open dialog was cancelled)
+    // Adding the files to the collection joins here with the collection document.
+}
+
+// ---- web site -------------------------------------------------------------------------------
+
+void CMainFrame::OnWebSite()
+{
+    const QUrl address(LoadKesString(IDS_WEB_SITE_ADDRESS));
+    if (!address.isValid() || address.isEmpty() || !QDesktopServices::openUrl(address))
+        MessageBoxId(IDS_WEB_SITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---- bands and closing ----------------------------------------------------------------------
+
+QMenu* CMainFrame::createPopupMenu()
+{
+    return m_pCoolBar->CreateContextMenu(this);
 }
 
 bool CMainFrame::OnClose()
@@ -59,6 +327,7 @@ bool CMainFrame::OnClose()
         }
     }
     // The close goes ahead: only now is the run recorded as ended cleanly.
+    m_pCoolBar->SaveLayout();
     theApp.SaveOpenCollections();
     return MainFrame::OnClose();
 }

@@ -1,13 +1,12 @@
+#include "AppTestHome.h"
+
 #include "app/KesApp.h"
 #include "app/KesMessages.h"
 #include "app/Log.h"
 #include "app/MainFrm.h"
 
 #include "platform/framework/Beep.h"
-#include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
-#include "platform/framework/ResourceManager.h"
-#include "platform/registry/Store.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QProgressBar>
-#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -25,43 +22,7 @@ using namespace platform::framework;
 
 namespace {
 
-// Each test runs in its own process (CTest starts one per test), so theApp starts fresh; the
-// fixture points the settings store and the log at a temporary home.
-class KesAppTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-        qputenv("XDG_STATE_HOME", m_home.filePath("state").toUtf8());
-        ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
-        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            m_boxes.push_back(r.text);
-            return IDOK;
-        });
-        theApp.m_arguments = QStringList{QStringLiteral("kestrela")};
-        theApp.m_strCmdLine.clear();
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString StoredText(const QString& section, const QString& entry)
-    {
-        platform::registry::Store store(CKesApp::UserStorePath(), true);
-        return store.GetText({section}, entry).value_or(QStringLiteral("<missing>"));
-    }
-    void StoreText(const QString& section, const QString& entry, const QString& value)
-    {
-        platform::registry::Store store(CKesApp::UserStorePath(), false);
-        ASSERT_TRUE(store.SetText({section}, entry, value));
-    }
-
-    QTemporaryDir m_home;
-    std::vector<QString> m_boxes;
-};
+using KesAppTest = AppTestHome;
 
 // An idle client that counts its idle messages and can act while it handles one.
 class IdleClient : public QWidget {
@@ -134,7 +95,7 @@ TEST_F(KesAppTest, CloseIsRefusedWithABeepWhileAnOperationRuns)
 {
     ASSERT_TRUE(theApp.InitInstance());
     CMainFrame* frame = theApp.GetMainFrame();
-    frame->ProgressBar()->show();
+    frame->SetProgress(0, 10, true);
     ASSERT_TRUE(theApp.IsBusy());
     const int beeps = BeepCount();
     frame->close();
@@ -150,7 +111,7 @@ TEST_F(KesAppTest, CloseIsRefusedWithABeepWhileAnOperationRuns)
     EXPECT_EQ(BeepCount(), beeps + 2);
     EXPECT_TRUE(frame->isVisible());
 
-    frame->ProgressBar()->hide();
+    frame->SetProgress(-1, 10, false);
     frame->close();
     EXPECT_TRUE(theApp.QuitRequested());
     theApp.ExitInstance();
@@ -178,9 +139,9 @@ TEST_F(KesAppTest, IdlePassFeedsClientsUnlessModalOrBusy)
     ++theApp.m_nModalDepth;
     EXPECT_FALSE(theApp.OnIdle(1));
     --theApp.m_nModalDepth;
-    theApp.GetMainFrame()->ProgressBar()->show();
+    theApp.GetMainFrame()->SetProgress(0, 10, true);
     EXPECT_FALSE(theApp.OnIdle(1));
-    theApp.GetMainFrame()->ProgressBar()->hide();
+    theApp.GetMainFrame()->SetProgress(-1, 10, false);
     EXPECT_EQ(a.updates, 2);
     EXPECT_EQ(b.updates, 2);
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/KesApp.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/ResourceManager.h"
+#include "platform/registry/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// A test of the application object with a private home: the settings store and the log live
+// in a temporary folder, the resources are the build's, and message boxes are answered OK and
+// recorded. Each CTest test runs in its own process, so theApp starts fresh.
+class AppTestHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        qputenv("XDG_STATE_HOME", m_home.filePath("state").toUtf8());
+        platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
+        platform::framework::SetMessageBoxHandler([this](const platform::framework::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return platform::framework::IDOK;
+        });
+        theApp.m_arguments = QStringList{QStringLiteral("kestrela")};
+        theApp.m_strCmdLine.clear();
+    }
+    void TearDown() override
+    {
+        platform::framework::SetMessageBoxHandler(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QString StoredText(const QString& section, const QString& entry)
+    {
+        platform::registry::Store store(CKesApp::UserStorePath(), true);
+        return store.GetText({section}, entry).value_or(QStringLiteral("<missing>"));
+    }
+    static int StoredNumber(const QString& section, const QString& entry, int missing = -12345)
+    {
+        platform::registry::Store store(CKesApp::UserStorePath(), true);
+        const auto n = store.GetNumber({section}, entry);
+        return n ? static_cast<int>(*n) : missing;
+    }
+    static void StoreText(const QString& section, const QString& entry, const QString& value)
+    {
+        platform::registry::Store store(CKesApp::UserStorePath(), false);
+        ASSERT_TRUE(store.SetText({section}, entry, value));
+    }
+    static void StoreNumber(const QString& section, const QString& entry, int value)
+    {
+        platform::registry::Store store(CKesApp::UserStorePath(), false);
+        ASSERT_TRUE(store.SetNumber({section}, entry, static_cast<std::uint32_t>(value)));
+    }
+
+    QTemporaryDir m_home;
+    std::vector<QString> m_boxes;
+};
