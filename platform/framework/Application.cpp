@@ -5,8 +5,10 @@
 #include "Document.h"
 #include "EventHost.h"
 #include "MainFrame.h"
+#include "RecentFileList.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -59,6 +61,24 @@ void WakeDispatcher()
 Application::Application()
 {
     g_pApp = this;
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](unsigned id) {
+        if (!m_pRecentFileList)
+            return;
+        const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+        const QString path = m_pRecentFileList->At(index);
+        if (!path.isEmpty() && !OpenDocumentFile(path))
+            m_pRecentFileList->Remove(index);  // a file that no longer opens leaves the list
+    });
+    OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CmdUI& ui) {
+        const int index = static_cast<int>(ui.m_nID - ID_FILE_MRU_FILE1);
+        const bool present = m_pRecentFileList && index < m_pRecentFileList->Files().size();
+        // An empty list shows one disabled placeholder entry.
+        if (ui.m_pAction)
+            ui.m_pAction->setVisible(present || index == 0);
+        ui.Enable(present);
+        if (present)
+            ui.SetText(m_pRecentFileList->MenuText(index));
+    });
 }
 
 Application::~Application()
@@ -110,6 +130,12 @@ int Application::Run()
         PostQuitMessage(0);
     RunMessageLoop();
     return ExitInstance();
+}
+
+int Application::ExitInstance()
+{
+    SaveStdProfileSettings();
+    return m_nExitCode;
 }
 
 bool Application::OnIdle(long count)
@@ -252,8 +278,24 @@ void Application::ClearEscapedException()
     m_nEscaped = 0;
 }
 
+void Application::LoadStdProfileSettings(registry::Store& profile, int recentFiles)
+{
+    m_pRecentFileList = std::make_unique<RecentFileList>(profile, recentFiles);
+    m_pRecentFileList->Read();
+}
+
+void Application::SaveStdProfileSettings()
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Write();
+}
+
 DocTemplate* Application::AddDocTemplate(std::unique_ptr<DocTemplate> tmpl)
 {
+    tmpl->m_addToRecentFiles = [this](const QString& path) {
+        if (m_pRecentFileList)
+            m_pRecentFileList->Add(path);
+    };
     m_templates.push_back(std::move(tmpl));
     return m_templates.back().get();
 }

@@ -13,12 +13,17 @@ class QEvent;
 class QObject;
 class QWidget;
 
+namespace platform::registry {
+class Store;
+}
+
 namespace platform::framework {
 
 class DocTemplate;
 class Document;
 class EventHost;
 class MainFrame;
+class RecentFileList;
 
 // The framework's application object. The program derives its own application class from it
 // and overrides the start-up, loop, idle and exit hooks. It is not itself the Qt application
@@ -37,7 +42,7 @@ public:
 
     virtual bool InitInstance() { return true; }
     virtual int Run();          // the message loop; returns ExitInstance()
-    virtual int ExitInstance() { return m_nExitCode; }
+    virtual int ExitInstance();  // writes the recent-file list; returns the exit code
 
     // Idle processing of the framework: updates the command state of the main window's tool
     // bars on the first pass. Returns true when more idle time is wanted.
@@ -102,6 +107,12 @@ public:
     void OnFileNew();
     void OnFileOpen();
 
+    // The recent-file list of the given size, kept in the private profile `profile` (which
+    // must outlive the application's use of it); read now, written by SaveStdProfileSettings.
+    void LoadStdProfileSettings(registry::Store& profile, int recentFiles);
+    void SaveStdProfileSettings();
+    RecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+
     // ---- state ---------------------------------------------------------------------------
     QWidget* m_pMainWnd = nullptr;  // the main window once created
     QStringList m_arguments;        // the command line, program name first
@@ -121,6 +132,7 @@ private:
     static QString JoinArguments(const QStringList& args);
 
     std::unique_ptr<EventHost> m_host;                     // when Main made it
+    std::unique_ptr<RecentFileList> m_pRecentFileList;      // once LoadStdProfileSettings ran
     std::vector<std::unique_ptr<DocTemplate>> m_templates;  // in registration order
     bool m_bQuit = false;          // a quit was requested
     bool m_bEventSeen = false;     // an event that ends idle time was delivered
