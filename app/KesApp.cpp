@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <exception>
 #include <vector>
@@ -67,6 +66,7 @@ QString LoadKesString(unsigned id)
 CKesApp::CKesApp()
 {
     m_strProductVersion = QStringLiteral(" 4.00");
+    OnCommand(ID_REFRESH_VOLUMES, [this] { OnRefreshVolumes(); });
 }
 
 CKesApp::~CKesApp() = default;
@@ -86,22 +86,14 @@ QString CKesApp::UserStorePath()
     return config + QStringLiteral("/Corvanta/Kestrela 4/registry.conf");
 }
 
+QString CKesApp::PrivateProfilePath()
+{
+    return QFileInfo(UserStorePath()).absolutePath() + QStringLiteral("/profile.conf");
+}
+
 QString CKesApp::MachineStorePath()
 {
     return ResourceManager::Instance().ResourceFolder() + QStringLiteral("/machine.conf");
-}
-
-bool CKesApp::OpenProgramKeys(const QString& keyPath, bool createUserKeyAnyway)
-{
-    // Both roots hold the product key's contents; the key path names the product.
-    Q_UNUSED(keyPath);
-    m_hMachineKey = std::make_unique<Store>(MachineStorePath(), true);
-    const bool installed = m_hMachineKey->IsPresent();
-    if (installed || createUserKeyAnyway)
-        m_hUserKey = std::make_unique<Store>(UserStorePath(), false);
-    if (m_hUserKey)
-        m_profile = std::make_unique<Profile>(*m_hUserKey, installed ? m_hMachineKey.get() : nullptr);
-    return installed;
 }
 
 int CKesApp::GetProfileInt(const QString& section, const QString& entry, int def) const
@@ -156,10 +148,8 @@ bool CKesApp::InitInstance()
         GetProfileString(kSafeToOpen, kSafe, QStringLiteral("No")).compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0;
     WriteProfileString(kSafeToOpen, kSafe, QStringLiteral("No"));
 
-    if (!FindTempFolder()) {
-        MessageBoxId(IDS_NO_WORKING_FOLDER, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
+    if (!FindTempFolder())
         return false;
-    }
 
     SetDefaultSettings();
     LoadSettings();
@@ -181,6 +171,8 @@ bool CKesApp::InitInstance()
     }
     m_pMainWnd = frame;
     frame->InitialShowWindow(m_nCmdShow);
+    StartInstanceServer();
+    WatchMounts();
 
     // The Iomega drive scan and the welcome window join here.
     m_dwStartupTick = TickCount();
@@ -194,29 +186,12 @@ bool CKesApp::InitInstance()
                 AddUniquePath(paths, path);
         }
     }
-    for (const QString& path : paths)
-        OpenDocumentFile(ResolveVolumePath(path));
+    for (QString path : paths) {
+        if (ResolveVolumePath(path) && !path.isEmpty())
+            OpenDocumentFile(path);
+    }
 
     frame->OnUpdateFrameTitle();
-    return true;
-}
-
-bool CKesApp::HandOffToRunningInstance()
-{
-    // The single-instance check joins here; until then every start is the only copy.
-    return false;
-}
-
-bool CKesApp::CheckEnvironment(bool firstRun)
-{
-    Q_UNUSED(firstRun);
-    if (!OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), false)) {
-        LoadLanguageDll(0);
-        MessageBoxId(IDS_NOT_INSTALLED, MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    m_nLanguage = GetProfileInt(kLocale, kLanguage, 0);
-    LoadLanguageDll(m_nLanguage);
     return true;
 }
 
@@ -240,88 +215,10 @@ void CKesApp::WriteSetupLanguage()
         WriteProfileInt(kLocale, kLanguage, static_cast<int>(*chosen));
 }
 
-bool CKesApp::FindTempFolder()
-{
-    // The full search for a writable folder joins here; the system's temporary folder serves.
-    const QString tmp = QDir::tempPath();
-    QTemporaryFile probe(tmp + QStringLiteral("/kesXXXXXX"));
-    if (!probe.open())
-        return false;
-    m_workDir = QFileInfo(tmp).absoluteFilePath();
-    QDir::setCurrent(m_workDir);
-    return true;
-}
-
-void CKesApp::RestoreWorkingDir()
-{
-    if (!m_workDir.isEmpty() && QDir::currentPath() != m_workDir)
-        QDir::setCurrent(m_workDir);
-}
-
-void CKesApp::SetDefaultSettings() {}
-
-void CKesApp::LoadSettings()
-{
-    m_bSettingsLoaded = true;
-}
-
-void CKesApp::SaveSettings() {}
-
-void CKesApp::SetColors() {}
-
-void CKesApp::LoadSharedResources() {}
-
 void CKesApp::RegisterDocTemplates()
 {
     // The six collection window templates are registered here, in the order 13, 11, 7, 14,
     // 12, 31, as their views join the program.
-}
-
-QStringList CKesApp::ParseCommandLine(bool& noReopen) const
-{
-    noReopen = false;
-    QStringList paths;
-    for (const QString& arg : m_arguments.mid(1)) {
-        if (arg.compare(QStringLiteral("/o"), Qt::CaseInsensitive) == 0) {
-            noReopen = true;
-            continue;
-        }
-        if (arg.isEmpty() || arg.startsWith('-'))
-            continue;
-        if (QFileInfo(arg).suffix().compare(QStringLiteral("exe"), Qt::CaseInsensitive) == 0)
-            continue;
-        AddUniquePath(paths, arg);
-    }
-    return paths;
-}
-
-void CKesApp::AddUniquePath(QStringList& list, const QString& path)
-{
-    const QString full = QFileInfo(path).absoluteFilePath();
-    if (!list.contains(full))
-        list.append(full);
-}
-
-QString CKesApp::ResolveVolumePath(const QString& path, const QString& volumeName, Document* doc)
-{
-    // Re-rooting stored paths onto the volume's current mount point joins here.
-    Q_UNUSED(volumeName);
-    Q_UNUSED(doc);
-    return path;
-}
-
-void CKesApp::SaveOpenCollections()
-{
-    int n = 0;
-    for (Document* doc : m_docList) {
-        if (n >= KES_MAX_REOPEN)
-            break;
-        if (!doc->GetPathName().isEmpty())
-            WriteProfileString(kOpenDatabases, QStringLiteral("DB%1").arg(n++), doc->GetPathName());
-    }
-    for (; n < KES_MAX_REOPEN; ++n)
-        WriteProfileString(kOpenDatabases, QStringLiteral("DB%1").arg(n), QString());
-    WriteProfileString(kSafeToOpen, kSafe, QStringLiteral("Yes"));
 }
 
 // ---- message loop, idle and pump ------------------------------------------------------------
@@ -361,6 +258,7 @@ void CKesApp::LogEscapedException(std::exception_ptr e)
 
 bool CKesApp::OnIdle(long count)
 {
+    OpenRequestedFiles();
     // The start-up window's timeout and the welcome choice join here.
     if (m_nModalDepth > 0)
         return Application::OnIdle(count);

@@ -1,19 +1,30 @@
 #pragma once
 
 #include "KesAppBase.h"
+#include "MountTable.h"
 
 #include "platform/framework/Application.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <list>
+#include <map>
 #include <memory>
 
+class QPalette;
 class QWidget;
 class CMainFrame;
 class CStartupWnd;
+class CInstanceServer;
+class CMountWatcher;
 
 namespace platform::framework {
 class DocTemplate;
@@ -35,6 +46,9 @@ inline constexpr unsigned IDS_NO_WORKING_FOLDER = 30439;
 
 // Resource id of the main window (menu, accelerators).
 inline constexpr unsigned IDR_MAINFRAME = 1;
+
+// Command ids the application object handles.
+inline constexpr unsigned ID_REFRESH_VOLUMES = 27807;
 
 // At most this many open collections are remembered for the next start.
 inline constexpr int KES_MAX_REOPEN = 16;
@@ -59,13 +73,14 @@ public:
     void RemoveIdleClient(QWidget* client);
 
     // ---- start-up pieces -----------------------------------------------------------------
+    // True when another copy runs: it was handed this copy's files, and this copy must quit.
     bool HandOffToRunningInstance();
+    // True when another copy runs; it was asked to come to the front.
+    bool BringRunningInstanceToFront();
     bool CheckEnvironment(bool firstRun);
     bool OpenProgramKeys(const QString& keyPath, bool createUserKeyAnyway);
     void WriteSetupLanguage();
     bool LoadLanguageDll(int language);
-    bool FindTempFolder();
-    void RestoreWorkingDir();
     void SetDefaultSettings();
     void LoadSettings();
     void SaveSettings();
@@ -74,11 +89,48 @@ public:
     void RegisterDocTemplates();
     // Collections named on the command line, in order; sets noReopen when "/o" was given.
     QStringList ParseCommandLine(bool& noReopen) const;
+    // The same over a raw command line (the arguments after the program name).
+    static QStringList ParseCommandLine(const QString& cmdLine, bool& noReopen);
+    // Appends the full form of a path unless the list already holds that exact text.
     static void AddUniquePath(QStringList& list, const QString& path);
-    QString ResolveVolumePath(const QString& path, const QString& volumeName = QString(),
-                              platform::framework::Document* doc = nullptr);
+    // The running copy's side of a hand-off: brings the main window to the front and opens
+    // the file; while an operation runs or a modal dialog is up, the file waits until idle
+    // time. An empty path only brings the window to the front.
+    void OnOpenRequest(const QString& path);
+    // Starts listening for other copies; call once the main window exists.
+    bool StartInstanceServer();
+
+    // ---- volumes, drives and folders -----------------------------------------------------
+    // The drive table: the mounted file systems, read when first needed after a reset. A
+    // drive is known by its volume name (label, else UUID, else a network share's name).
+    const MountList& DriveTable();
+    void ResetDriveTable();  // every volume is looked up again when next needed
+    // Where the mount table comes from; empty: the kernel's. Resets the drive table.
+    void SetMountTableSource(MountTableSource source);
+    // The volume name of the file system that holds an absolute path; empty for other
+    // paths and for file systems without a readable volume.
+    QString& GetDriveVolumeName(QString& out, const QString& path);
+    // Re-roots a stored path onto the mount point where its volume is found now. Without a
+    // volume name (and outside the "//localhost/VOLUME/..." and "VOLUME:folder:file" forms)
+    // the path stays as it is. False when a volume is wanted that no mounted file system
+    // carries: the path is then emptied, so the file counts as missing and no same-named
+    // file on another disk is taken for it. The document is not used.
+    bool ResolveVolumePath(QString& path, const QString& volumeName = QString(),
+                           platform::framework::Document* doc = nullptr);
+    // Tells every open collection that the availability of files changed.
+    void RefreshAllViews();
+    void OnRefreshVolumes();  // command 27807: ResetDriveTable, then RefreshAllViews
+    void OnMountsChanged();   // a file system was mounted or unmounted
+    void WatchMounts();       // starts noticing mounts; call once the main window exists
     // Writes the open-collection list "OpenDatabases" and the clean-exit mark.
     void SaveOpenCollections();
+    // Finds the working folder among the temporary folders (message 30439 when none is
+    // writable); the current folder is left as it was.
+    bool FindTempFolder();
+    bool FindTempFolder(const QStringList& candidates);
+    // The current folder back to the working folder (after a dialog changed it).
+    void RestoreWorkingDir();
+    void ResetWorkingDir();  // the same, for the database layer
 
     // ---- settings store ------------------------------------------------------------------
     int GetProfileInt(const QString& section, const QString& entry, int def) const;
@@ -88,9 +140,53 @@ public:
     bool DeleteProfileKey(const QString& section);
     // Folders of the two roots of the store.
     static QString UserStorePath();
+    static QString PrivateProfilePath();  // the framework's own profile, beside the user's settings
     static QString MachineStorePath();
 
     CMainFrame* GetMainFrame() const;
+
+    // ---- display resources ---------------------------------------------------------------
+    // SetColors fills the colours and brushes (again whenever "DarkBackground" changes);
+    // LoadSharedResources makes the fonts and loads the shared pictures once. All stay until
+    // exit. Colours are those of the dark or the light scheme; the grey table and the frame
+    // colour also depend on the colour depth class.
+
+    // Control kinds of ApplyCtlColors.
+    enum CtlColorKind { CTLCOLOR_MSGBOX, CTLCOLOR_EDIT, CTLCOLOR_LISTBOX, CTLCOLOR_BTN, CTLCOLOR_DLG, CTLCOLOR_SCROLLBAR, CTLCOLOR_STATIC };
+
+    // The display class of the primary screen: 4, 8, 16, 24, -1 above 32 bits, -2 no screen.
+    static int GetColorDepthClass();
+    static int ColorDepthClass(int bitsPerPixel);  // the class of a depth (0 counts as 24)
+    // m_fontUI for a large client area, else one of the small fonts (heights 11 down to 7).
+    QFont* GetFontForSize(int width, int height);
+    int GetThumbCellWidth() const;   // a thumbnail grid cell: "ThumbSize" + 14
+    int GetThumbCellHeight() const;  // "ThumbSize" + 12, plus 30 with captions
+    // Colours of one control of a dark form view: sets the text and background roles of
+    // `dc` and returns the brush to fill with; Qt::NoBrush leaves the system colours.
+    // `ids`: buttons keeping the system colours besides OK, Cancel, Yes and No, ended by a
+    // value of 0 or less (or null).
+    QBrush ApplyCtlColors(QPalette& dc, const QWidget* control, int kind, const int* ids = nullptr) const;
+    // Applies ApplyCtlColors to a form and every control in it, by each widget's kind.
+    void ApplyCtlColorsToChildren(QWidget* form, const int* ids = nullptr) const;
+    // The shared pictures by resource id; a null picture or cursor for an id not shared.
+    const QPixmap& GetSharedBitmap(unsigned id) const;
+    const QIcon& GetSharedIcon(unsigned id) const;
+    const QCursor& GetSharedCursor(unsigned id) const;
+
+    int m_nColorDepth = 24;                // GetColorDepthClass at the last SetColors
+    QColor m_crGrey[8];                    // grey table, light to dark (entry 7: the form grey)
+    QColor m_crText;                       // scheme text: white (dark) or black (light)
+    QColor m_crBackground;                 // scheme background: 0x7F7F7F (dark) or 0xC0C0C0
+    QColor m_crFrame;                      // frame colour: grey 5, black below 16 bits
+    QBrush m_brFrame;                      // of m_crFrame
+    QBrush m_brGrey2;                      // of grey entry 2
+    QBrush m_brGrey3;                      // of grey entry 3
+    QBrush m_brGrey6;                      // of grey entry 6
+    QFont m_fontUI;                        // the user-interface font, face "Arial"
+    QFont m_fontUI7, m_fontUI8, m_fontUI9, m_fontUI10, m_fontUI11;  // by character height
+    std::map<unsigned, QPixmap> m_bitmaps;  // shared bitmaps by id
+    std::map<unsigned, QIcon> m_icons;      // shared icons by id
+    std::map<unsigned, QCursor> m_cursors;  // shared cursors by id
 
     // ---- members read everywhere ---------------------------------------------------------
     platform::framework::DocTemplate* m_pThumbTemplate = nullptr;       // 13
@@ -116,6 +212,7 @@ public:
 
     std::unique_ptr<platform::registry::Store> m_hMachineKey;  // read-only defaults; absent: not installed
     std::unique_ptr<platform::registry::Store> m_hUserKey;     // the user's settings
+    std::unique_ptr<platform::registry::Store> m_privateProfile;  // the framework's own profile (recent files)
     std::unique_ptr<platform::registry::Profile> m_profile;    // user, then machine, then default
 
     bool m_bWin95 = false;         // no such platform here
@@ -130,9 +227,18 @@ public:
 
     bool m_bPreviousRunSafe = false;  // the last run ended normally ("SafeToOpen"\"Safe" was "Yes")
 
+    // ---- volumes, drives and folders -----------------------------------------------------
+    MountList m_driveTable;              // mounted file systems, valid while m_bDriveTableRead
+    bool m_bDriveTableRead = false;      // false: not yet asked since the last reset
+    MountTableSource m_mountSource;      // the table's source; empty: the kernel's
+    QPointer<CMountWatcher> m_pMountWatcher;    // notices mounts, lives with the main window
+    QPointer<CInstanceServer> m_pInstanceServer; // takes other copies' requests, ditto
+    QStringList m_openRequests;          // handed-over files waiting for the end of an operation
+
 private:
     void LogEscapedException(std::exception_ptr e);
     void RunIdleClients(long count);
+    void OpenRequestedFiles();  // opens waiting handed-over files unless busy
 };
 
 extern CKesApp theApp;
@@ -143,3 +249,35 @@ void UseProgramResources();
 void UseLanguageResources();
 // A string of the current language bundle (empty when absent).
 QString LoadKesString(unsigned id);
+
+// ---- volumes, drives and folders ------------------------------------------------------------
+// The full form of a path: absolute (against the current folder) and without "." and ".."
+// components or doubled separators. Symbolic links are kept as named.
+QString MakeLongPath(const QString& path);
+// Makes a folder current; false for an empty path or a folder that cannot be entered.
+bool SetCurrentDir(const QString& path);
+// True when the path names an existing folder in which a file can be created and deleted.
+bool IsWritableFolder(const QString& path);
+// The working-folder candidates in order: the system's temporary folder, TEMP, TMP,
+// /var/tmp, /tmp.
+QStringList WorkingFolderCandidates();
+
+// ---- environment ----------------------------------------------------------------------------
+// Which of the ODBC drivers the program uses are installed: the SQLite driver in the role of
+// the Access driver; the Text driver has no Linux counterpart and is always reported absent.
+struct OdbcDriverState {
+    bool bAccess = false;  // "SQLite3" is installed
+    bool bText = false;    // never on Linux
+};
+// Asks unixODBC's installer for the installed drivers; when the SQLite driver is missing,
+// shows the driver error box. Nothing is ever installed.
+OdbcDriverState CheckOdbcDrivers();
+// The same decision over a given driver list (ok false: the installer could not be asked).
+OdbcDriverState CheckOdbcDrivers(const QStringList& installed, bool ok);
+// True when the Qt run-time version ("6.4.2") is older than the one the program was built with.
+bool IsQtRuntimeObsolete(const char* runtimeVersion);
+// The five-character product version "xx.xx" from a "a, b, c, d" version text.
+QString ProductVersionFromText(const QString& text);
+// A user-interface font of a character height (pixels) and weight (400 normal); no face
+// means "Arial", and "Fixedsys" asks for a fixed-pitch font.
+void CreateUiFont(QFont* font, int height, const QString& face = QString(), int weight = 400);

@@ -9,8 +9,9 @@
 
 QString LogFilePath()
 {
+    // A relative XDG_STATE_HOME is not valid and counts as unset.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
+    if (!QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/kestrela/~kes30~.log");
 }
@@ -23,7 +24,9 @@ void LogPrintf(const char* format, ...)
     va_end(args);
 
     const QString path = LogFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile file(path);
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return;  // a log that cannot be written is skipped

@@ -121,6 +121,9 @@ int Application::Main(int& argc, char** argv)
             m_pMainWnd->close();
         code = ExitInstance();
     }
+    // The Qt application object goes now, while Qt's own globals still exist; the program's
+    // application object is a global that outlives main().
+    m_host.reset();
     return code;
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -23,6 +25,9 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
         qputenv("XDG_STATE_HOME", m_home.filePath("state").toUtf8());
+        QDir().mkpath(m_home.filePath("runtime"));
+        QFile::setPermissions(m_home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", m_home.filePath("runtime").toUtf8());
         platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
         platform::framework::SetMessageBoxHandler([this](const platform::framework::MessageBoxRequest& r) {
             m_boxes.push_back(r.text);

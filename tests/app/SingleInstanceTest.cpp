@@ -1,0 +1,125 @@
+#include "AppTestHome.h"
+
+#include "app/KesApp.h"
+#include "app/MainFrm.h"
+#include "app/SingleInstance.h"
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QtEndian>
+
+#include <atomic>
+#include <thread>
+
+using namespace platform::framework;
+
+namespace {
+
+QStringList g_opened;  // files the recording document was asked to open
+
+// Records the open and refuses it, so that nothing stays open.
+class RecordingDoc : public Document {
+public:
+    bool OnOpenDocument(const QString& path) override
+    {
+        g_opened << path;
+        return false;
+    }
+};
+
+// The running copy is this test's application object; a second copy is played by a thread,
+// since the sender waits for the answer that the running copy's event loop gives.
+class SingleInstanceTest : public AppTestHome {
+protected:
+    void SetUp() override
+    {
+        AppTestHome::SetUp();
+        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        g_opened.clear();
+    }
+
+    static bool SendFromAnotherCopy(const QStringList& paths)
+    {
+        std::atomic<bool> done = false;
+        bool delivered = false;
+        std::thread sender([&] {
+            CInstanceClient client;
+            delivered = client.Connect(2000) && client.Send(paths, 10000);
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sender.join();
+        return delivered;
+    }
+};
+
+TEST(OpenRequestTest, FramesDecodeWholeOrAskForMoreAndBadOnesAreRefused)
+{
+    const QStringList paths{"/photos/summer-2001.kes", QString::fromUtf8("/b\xc3\xa4r/line\nbreak.kes"), ""};
+    const QByteArray frame = EncodeOpenRequest(paths);
+    QStringList out;
+    qsizetype used = 0;
+    ASSERT_EQ(DecodeOpenRequest(frame + "next", &out, &used), 1);
+    EXPECT_EQ(out, paths);
+    EXPECT_EQ(used, frame.size());
+    for (qsizetype n = 0; n < frame.size(); ++n)
+        EXPECT_EQ(DecodeOpenRequest(frame.left(n), &out, &used), 0) << n;
+
+    auto withNumber = [](QByteArray f, qsizetype at, quint32 value) {
+        qToBigEndian(value, f.data() + at);
+        return f;
+    };
+    EXPECT_EQ(DecodeOpenRequest("GET / HTTP/1.1\r\n", &out, &used), -1);
+    EXPECT_EQ(DecodeOpenRequest(withNumber(frame, 4, KES_MAX_REQUEST_PATHS + 1), &out, &used), -1);
+    EXPECT_EQ(DecodeOpenRequest(withNumber(frame, 8, 0xFFFFFFFFu), &out, &used), -1);
+}
+
+TEST_F(SingleInstanceTest, TheRunningCopyOpensHandedOverFilesInOrderButNotDuringAnOperation)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.AddDocTemplate(std::make_unique<DocTemplate>(
+        13, [] { return new RecordingDoc; }, [] { return nullptr; }, [] { return nullptr; }));
+
+    ASSERT_TRUE(SendFromAnotherCopy({"/photos/summer-2001.kes", "/photos/b.kes"}));
+    EXPECT_EQ(g_opened, (QStringList{"/photos/summer-2001.kes", "/photos/b.kes"}));
+
+    // During a long operation the request waits for its end.
+    theApp.GetMainFrame()->SetProgress(0, 10, true);
+    ASSERT_TRUE(SendFromAnotherCopy({"/photos/c.kes"}));
+    theApp.OnIdle(1);
+    EXPECT_EQ(g_opened.size(), 2);
+    theApp.GetMainFrame()->SetProgress(-1, 10, false);
+    theApp.OnIdle(0);
+    EXPECT_EQ(g_opened.value(2), "/photos/c.kes");
+
+    // A start without files only brings the window to the front.
+    ASSERT_TRUE(SendFromAnotherCopy({}));
+    EXPECT_EQ(g_opened.size(), 3);
+    theApp.ExitInstance();
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByACrashedCopyIsTakenOverButALiveCopyKeepsItsOwn)
+{
+    // What a copy that was killed leaves behind: a socket file nobody listens on.
+    QFile stale(InstanceServerName());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    CInstanceClient probe;
+    EXPECT_FALSE(probe.Connect(500));
+
+    CInstanceServer first(nullptr);
+    ASSERT_TRUE(first.Listen());
+    CInstanceServer second(nullptr);
+    EXPECT_FALSE(second.Listen());
+    CInstanceClient client;
+    EXPECT_TRUE(client.Connect(500));
+}
+
+}  // namespace
