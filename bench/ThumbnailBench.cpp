@@ -1,0 +1,105 @@
+// Thumbnails of large JPEGs through the image object, beside libjpeg-turbo's own scaled decode.
+//
+//   kes_bench_thumbnails [count]      (default 100 files)
+//
+// Makes `count` different 4000 x 3000 (12-megapixel) JPEGs in a temporary folder, then times
+// DIB::LoadThumbnail into a 128-pixel box for each, and `djpeg -scale 1/8` of the same files
+// (one process per file; the cost of starting a process, measured with `true`, is shown apart).
+// Prints milliseconds per file and the ratios.
+
+#include "media/DIB.h"
+#include "platform/imaging/Imaging.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QImage Scene(int seed)
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 4000, 3000);
+    sky.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 200, 90));
+    p.fillRect(image.rect(), sky);
+    for (int i = 0; i < 400; ++i) {
+        const int x = (i * 7919 + seed * 104729) % 4000;
+        const int y = (i * 6271 + seed * 1299709) % 3000;
+        p.setBrush(QColor::fromHsv((i * 13 + seed) % 360, 180, 60 + i % 190));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPoint(x, y), 20 + i % 180, 15 + (i * 3) % 120);
+    }
+    p.end();
+    return image;
+}
+
+double RunEach(const QString& program, const QStringList& files, const QStringList& before)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, before + QStringList{file});
+        process.waitForFinished(-1);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const QString djpeg = QStandardPaths::findExecutable("djpeg");
+    QTemporaryDir dir;
+    QStringList files;
+    std::printf("making %d JPEGs of 4000 x 3000...\n", count);
+    for (int i = 0; i < count; ++i) {
+        DIB dib;
+        if (!dib.CreateFromBitmap(Scene(i)))
+            return 1;
+        const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+        if (!dib.SaveAsJpeg(path, 90))
+            return 1;
+        files << path;
+    }
+
+    // Warm the page cache and both code paths once.
+    { DIB warm; warm.LoadThumbnail(files.first(), 128, 128); }
+    if (!djpeg.isEmpty())
+        RunEach(djpeg, files.mid(0, 1), {"-scale", "1/8", "-outfile", "/dev/null"});
+
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files) {
+        DIB dib;
+        if (!dib.LoadThumbnail(file, 128, 128) || dib.GetWidth() != 128)
+            std::printf("thumbnail failed: %s\n", qPrintable(file));
+    }
+    const double ours = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("DIB::LoadThumbnail 128:      %8.2f ms per file\n", ours / count);
+    if (djpeg.isEmpty()) {
+        std::printf("djpeg not found (package libjpeg-turbo-progs): no comparison\n");
+        return 0;
+    }
+    const double theirs = RunEach(djpeg, files, {"-scale", "1/8", "-outfile", "/dev/null"});
+    const double spawn = RunEach(QStandardPaths::findExecutable("true"), files, {});
+    const double decode = std::max(0.001, theirs - spawn);
+    std::printf("djpeg -scale 1/8 (process):  %8.2f ms per file\n", theirs / count);
+    std::printf("  of which process start:    %8.2f ms per file\n", spawn / count);
+    std::printf("ratio against djpeg:         %8.2f\n", ours / theirs);
+    std::printf("ratio against its decode:    %8.2f (process start left out)\n", ours / decode);
+    return 0;
+}

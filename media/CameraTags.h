@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Camera facts from a file's EXIF block: a TIFF file, or a JPEG file whose EXIF block (with
+// its TIFF header) starts right after the start-of-image marker, at byte 12.
+
+// Results of ReadCameraTags.
+constexpr int CAMERA_TAGS_FOUND = 0;       // an EXIF block was found; the texts hold what was read
+constexpr int CAMERA_TAGS_NO_FILE = 1;     // the file cannot be opened
+constexpr int CAMERA_TAGS_NO_EXIF = 3;     // no EXIF block
+
+// The texts of the last call, emptied at its start.
+extern QString g_cameraDateTaken;   // "YYYY:MM:DD HH:MM:SS", at most 19 characters
+extern QString g_cameraQuality;     // BASIC, NORMAL, FINE or HI
+extern QString g_cameraShutter;     // "1/8" .. "1/2000"
+extern QString g_cameraAperture;    // "F/6.7" .. "F/38"
+
+int ReadCameraTags(const QString& path);

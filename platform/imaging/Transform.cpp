@@ -1,0 +1,240 @@
+// Quarter turns, scaling, depth changes, sharpening and softening.
+
+#include "platform/imaging/ErrorStack.h"
+#include "platform/imaging/ImageRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::imaging {
+
+using namespace detail;
+
+namespace {
+
+// Keeps `next` as the record's image, or pushes the library's reason when it is null.
+int Keep(ImageRecord& record, Image* next, int bits, Exception& ex, const char* module, int line)
+{
+    if (!next) {
+        ex.Push(module, line, kErrOperation);
+        return kErrOperation;
+    }
+    record.Replace(next, bits);
+    return NormaliseClass(record, module, line) ? 0 : kErrOperation;
+}
+
+int Quantise(ImageRecord& record, unsigned colors, bool dither, bool gray, int bits,
+             const char* module, int line)
+{
+    QuantizeInfo q;
+    GetQuantizeInfo(&q);
+    q.number_colors = colors;
+    q.dither = dither ? MagickTrue : MagickFalse;
+    if (gray)
+        q.colorspace = GRAYColorspace;
+    if (record.image->storage_class == PseudoClass && !SetImageType(record.image, TrueColorType)) {
+        PushError(module, line, kErrOperation, "true colour conversion");
+        return kErrOperation;
+    }
+    if (!QuantizeImage(&q, record.image)) {
+        PushError(module, line, kErrOperation, "colour reduction");
+        return kErrOperation;
+    }
+    record.bits = bits;
+    record.Changed();
+    return NormaliseClass(record, module, line) ? 0 : kErrOperation;
+}
+
+bool ValidSize(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= 65000 && height <= 65000;
+}
+
+// The kernel radius of sharpening and softening: about two sigmas, and never wider than the
+// image (the library refuses kernels larger than the image); 0 when the image is too small.
+double KernelRadius(const Image* image, double sigma)
+{
+    const long side = long(std::min(image->columns, image->rows));
+    const long radius = std::min<long>(long(std::ceil(2 * sigma)), (side - 1) / 2);
+    return radius < 1 ? 0.0 : double(radius);
+}
+
+Image* Scaled(const Image* image, int width, int height, int method, Exception& ex)
+{
+    if (method == 1)
+        return ScaleImage(image, unsigned(width), unsigned(height), &ex);
+    return ResizeImage(image, unsigned(width), unsigned(height), LanczosFilter, 1.0, &ex);
+}
+
+}  // namespace
+
+int QuarterTurn(Handle handle, int turns)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (turns < 1 || turns > 3) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad quarter turn");
+        return kErrInvalidImage;
+    }
+    Exception ex;
+    return Keep(*record, RotateImage(record->image, 90.0 * turns, &ex), record->bits, ex, KES_IMG_HERE);
+}
+
+int Scale(Handle handle, int width, int height, int method)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (!ValidSize(width, height) || (method != 1 && method != 2)) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad size or method");
+        return kErrInvalidImage;
+    }
+    Exception ex;
+    return Keep(*record, Scaled(record->image, width, height, method, ex), 24, ex, KES_IMG_HERE);
+}
+
+int ScaleCopy(Handle handle, int width, int height, int method, Handle& out)
+{
+    out = kNoImage;
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (!ValidSize(width, height) || (method != 1 && method != 2)) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad size or method");
+        return kErrInvalidImage;
+    }
+    Exception ex;
+    Image* copy = Scaled(record->image, width, height, method, ex);
+    if (!copy) {
+        ex.Push(KES_IMG_HERE, kErrOperation);
+        return kErrOperation;
+    }
+    auto next = std::make_unique<ImageRecord>();
+    next->image = copy;
+    next->bits = 24;
+    next->exifOrientation = record->exifOrientation;
+    if (!NormaliseClass(*next, KES_IMG_HERE))
+        return kErrOperation;
+    out = Register(std::move(next));
+    return 0;
+}
+
+int Promote(Handle handle, int depthCode)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (depthCode == 3) {
+        if (record->bits < 24) {
+            record->bits = 24;
+            if (!NormaliseClass(*record, KES_IMG_HERE))
+                return kErrOperation;
+        }
+        return 0;
+    }
+    if (depthCode == 2) {
+        if (record->bits < 8) {
+            record->bits = 8;   // the palette and the pixels stay; the rows widen
+            record->Changed();
+        }
+        return 0;
+    }
+    PushError(KES_IMG_HERE, kErrInvalidImage, "bad depth code");
+    return kErrInvalidImage;
+}
+
+int ReduceTo4Bits(Handle handle, int method, int parameter)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    return Quantise(*record, 16, method == 2, false, 4, KES_IMG_HERE);
+}
+
+int ReduceTo256Colors(Handle handle, int method)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    return Quantise(*record, 256, method == 2, false, 8, KES_IMG_HERE);
+}
+
+int ReduceTo1Bit(Handle handle, int method, int parameter)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (method == 2)
+        return Quantise(*record, 2, true, true, 1, KES_IMG_HERE);
+    const int level = std::clamp(parameter, 0, 255);
+    if (!SetImageType(record->image, GrayscaleType) ||
+        !ThresholdImage(record->image, level * (MaxRGBDouble / 255.0))) {
+        PushError(KES_IMG_HERE, kErrOperation, "threshold");
+        return kErrOperation;
+    }
+    record->bits = 1;
+    record->Changed();
+    return NormaliseClass(*record, KES_IMG_HERE) ? 0 : kErrOperation;
+}
+
+int ConvertToGray(Handle handle)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    return Quantise(*record, 256, false, true, 8, KES_IMG_HERE);
+}
+
+int ColorOperation(Handle handle, int argument)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (argument != 0) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad colour operation");
+        return kErrInvalidImage;
+    }
+    if (!NegateImage(record->image, MagickFalse)) {
+        PushError(KES_IMG_HERE, kErrOperation, "negate");
+        return kErrOperation;
+    }
+    record->Changed();
+    return 0;
+}
+
+int Sharpen(Handle handle, int level)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (level < 0 || level > 5) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad sharpen level");
+        return kErrInvalidImage;
+    }
+    const double sigma = 0.5 + 0.3 * level;
+    const double radius = KernelRadius(record->image, sigma);
+    if (radius == 0.0)
+        return 0;   // too small to have an edge to change
+    Exception ex;
+    return Keep(*record, SharpenImage(record->image, radius, sigma, &ex), 24, ex, KES_IMG_HERE);
+}
+
+int Soften(Handle handle, int level)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (level < 0 || level > 4) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad soften level");
+        return kErrInvalidImage;
+    }
+    const double sigma = 0.5 + 0.3 * level;
+    const double radius = KernelRadius(record->image, sigma);
+    if (radius == 0.0)
+        return 0;   // too small to have an edge to change
+    Exception ex;
+    return Keep(*record, BlurImage(record->image, radius, sigma, &ex), 24, ex, KES_IMG_HERE);
+}
+
+}  // namespace platform::imaging

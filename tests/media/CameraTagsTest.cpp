@@ -1,0 +1,129 @@
+#include "media/CameraTags.h"
+#include "tests/media/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace kes::test;
+
+namespace {
+
+constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSRational = 10;
+
+struct Exif {
+    std::uint32_t cbppNum = 0, cbppDen = 0;       // CompressedBitsPerPixel; 0/0 = absent
+    std::uint32_t shutterNum = 0, shutterDen = 0; // ShutterSpeedValue (signed)
+    std::uint32_t apertureNum = 0, apertureDen = 0;
+    std::uint16_t shutterType = kSRational;
+    const char* date = "2003:07:14 09:30:05";
+};
+
+// An IFD0 with a make and the EXIF pointer, then the EXIF directory, as cameras write them.
+QByteArray CameraTiff(const Exif& e, bool big)
+{
+    TiffBuilder t(big);
+    const std::uint32_t make = t.AddBytes(QByteArray("Camera\0", 7));
+    const std::uint32_t date = t.AddBytes(QByteArray(e.date, int(qstrlen(e.date)) + 1));
+    std::vector<TiffBuilder::Entry> exif;
+    exif.push_back({0x9003, kAscii, std::uint32_t(qstrlen(e.date) + 1), date});
+    if (e.cbppDen || e.cbppNum)
+        exif.push_back({0x9102, kRational, 1, t.AddRational(e.cbppNum, e.cbppDen)});
+    if (e.shutterDen || e.shutterNum)
+        exif.push_back({0x9201, e.shutterType, 1, t.AddRational(e.shutterNum, e.shutterDen)});
+    if (e.apertureDen || e.apertureNum)
+        exif.push_back({0x9202, kRational, 1, t.AddRational(e.apertureNum, e.apertureDen)});
+    exif.push_back({0xA002, kLong, 1, 640});
+    const std::uint32_t exifDir = t.AddDirectory(exif);
+    t.SetFirstDirectory(t.AddDirectory({{0x010F, kAscii, 7, make}, {0x0112, kShort, 1, 1}, {0x8769, kLong, 1, exifDir}}));
+    return t.Bytes();
+}
+
+class CameraTagsTest : public ::testing::Test {
+protected:
+    QString Write(const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("f%1").arg(m_n++));
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+    QTemporaryDir m_dir;
+    int m_n = 0;
+};
+
+}  // namespace
+
+TEST_F(CameraTagsTest, ReadsWhatCamerasWrite)
+{
+    const struct {
+        const char* what;
+        Exif exif;
+        const char* quality;
+        const char* shutter;
+        const char* aperture;
+    } cases[] = {
+        {"whole values", {2, 1, 7, 1, 6, 1}, "NORMAL", "1/125", "F/8"},
+        {"clamped", {16, 1, 20, 1, 30, 1}, "HI", "1/2000", "F/38"},
+        {"no compression tag", {0, 0, 7, 1, 6, 1}, "HI", "1/125", "F/8"},
+        {"basic and fine", {1, 1, 0, 0, 0, 0}, "BASIC", "", ""},
+        {"camera fractions", {4, 1, 6965784, 1000000, 4970854, 1000000}, "FINE", "1/125", "F/6.7"},
+        {"long exposure (negative)", {5, 2, std::uint32_t(-3), 1, 11, 2}, "NORMAL", "1/8", "F/6.7"},
+        {"shutter as unsigned", {2, 1, 9, 1, 8, 1, kRational}, "NORMAL", "1/500", "F/16"},
+    };
+    for (bool big : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (big ? " MM" : " II"));
+            for (const QByteArray& file : {CameraTiff(c.exif, big), JpegWithExif(Picture(8, 8), CameraTiff(c.exif, big))}) {
+                ASSERT_EQ(ReadCameraTags(Write(file)), CAMERA_TAGS_FOUND);
+                EXPECT_EQ(g_cameraDateTaken, "2003:07:14 09:30:05");
+                EXPECT_EQ(g_cameraQuality, c.quality);
+                EXPECT_EQ(g_cameraShutter, c.shutter);
+                EXPECT_EQ(g_cameraAperture, c.aperture);
+            }
+        }
+    }
+}
+
+TEST_F(CameraTagsTest, NoExifAndNoFile)
+{
+    EXPECT_EQ(ReadCameraTags(Write(OrientationTiff(1))), CAMERA_TAGS_NO_EXIF);
+    EXPECT_TRUE(g_cameraDateTaken.isEmpty() && g_cameraQuality.isEmpty() && g_cameraShutter.isEmpty() &&
+                g_cameraAperture.isEmpty());
+    EXPECT_EQ(ReadCameraTags(Write(Encode(Picture(8, 8), 21))), CAMERA_TAGS_NO_EXIF);
+    EXPECT_EQ(ReadCameraTags(Write("")), CAMERA_TAGS_NO_EXIF);
+    EXPECT_EQ(ReadCameraTags(m_dir.filePath("missing")), CAMERA_TAGS_NO_FILE);
+}
+
+// Broken structures end the walk quietly, keeping what was read before the fault.
+TEST_F(CameraTagsTest, MalformedStructuresStopQuietly)
+{
+    // A zero denominator stops the walk after the date.
+    Exif zero{2, 0, 7, 1, 6, 1};
+    ASSERT_EQ(ReadCameraTags(Write(CameraTiff(zero, false))), CAMERA_TAGS_FOUND);
+    EXPECT_EQ(g_cameraDateTaken, "2003:07:14 09:30:05");
+    EXPECT_EQ(g_cameraShutter, "");
+    EXPECT_EQ(g_cameraQuality, "HI");
+
+    // Directory chains that point back at themselves or at an earlier directory end.
+    for (bool selfLoop : {true, false}) {
+        TiffBuilder t(false);
+        const std::uint32_t first = t.AddDirectory({{0x0100, kLong, 1, 8}});
+        const std::uint32_t second = t.AddDirectory({{0x8769, kLong, 1, first}}, first);
+        t.SetFirstDirectory(selfLoop ? first : second);
+        if (selfLoop)
+            t.Patch32(first + 2 + 12, first);
+        EXPECT_EQ(ReadCameraTags(Write(t.Bytes())), selfLoop ? CAMERA_TAGS_NO_EXIF : CAMERA_TAGS_FOUND);
+    }
+
+    // Offsets past the end, odd offsets and a wrong pointer type read nothing beyond the file.
+    TiffBuilder past(true);
+    past.SetFirstDirectory(past.AddDirectory({{0x8769, kLong, 1, 0x7FFFFFF0}}));
+    EXPECT_EQ(ReadCameraTags(Write(past.Bytes())), CAMERA_TAGS_FOUND);
+    TiffBuilder odd(false);
+    odd.SetFirstDirectory(odd.AddDirectory({{0x8769, kLong, 1, 9}}));
+    EXPECT_EQ(ReadCameraTags(Write(odd.Bytes())), CAMERA_TAGS_FOUND);
+    TiffBuilder type(false);
+    type.SetFirstDirectory(type.AddDirectory({{0x8769, kShort, 1, 8}}));
+    EXPECT_EQ(ReadCameraTags(Write(type.Bytes())), CAMERA_TAGS_FOUND);
+    EXPECT_EQ(ReadCameraTags(Write(OrientationTiff(1).left(12))), CAMERA_TAGS_NO_EXIF);
+}

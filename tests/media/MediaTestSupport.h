@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace kes::test {
+
+// A w x h picture: red in the left half, blue in the right half, a green top-left pixel.
+QImage Picture(int width, int height);
+// Writes `picture` to `path` in an imaging format code; false on failure.
+bool WriteImage(const QString& path, const QImage& picture, int format);
+// The bytes of `picture` encoded in a format code.
+QByteArray Encode(const QImage& picture, int format);
+
+// A TIFF structure built entry by entry, in either byte order: directories of 12-byte
+// entries, values placed after them. Offsets are relative to the TIFF header.
+class TiffBuilder {
+public:
+    explicit TiffBuilder(bool bigEndian) : m_big(bigEndian) {}
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    // Appends a directory at the end; returns its offset. `next` is the next-directory field.
+    std::uint32_t AddDirectory(const std::vector<Entry>& entries, std::uint32_t next = 0);
+    std::uint32_t AddBytes(const QByteArray& bytes);        // returns the offset (even)
+    std::uint32_t AddRational(std::uint32_t num, std::uint32_t den);
+    void SetFirstDirectory(std::uint32_t offset);
+    void Patch32(std::uint32_t offset, std::uint32_t value);
+    std::uint32_t Size() const { return std::uint32_t(m_data.size()); }
+    QByteArray Bytes() const;
+
+private:
+    void Put16(std::uint16_t v);
+    void Put32(std::uint32_t v);
+    bool m_big;
+    QByteArray m_data = QByteArray(8, '\0');
+};
+
+// A JPEG of `picture` with an APP1 EXIF block holding `tiff` right after its start marker.
+QByteArray JpegWithExif(const QImage& picture, const QByteArray& tiff);
+// The TIFF block of an EXIF orientation alone.
+QByteArray OrientationTiff(int orientation);
+
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+}  // namespace kes::test
