@@ -2,7 +2,9 @@
 
 #include "CoolBar.h"
 #include "KesApp.h"
+#include "KesMessages.h"
 #include "ProgressStatusBar.h"
+#include "WindowPlacement.h"
 
 #include "platform/framework/Beep.h"
 #include "platform/framework/ChildFrame.h"
@@ -16,10 +18,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QToolBar>
 #include <QUrl>
 
@@ -81,6 +85,11 @@ CMainFrame::CMainFrame() : m_pStatusBar(new CProgressStatusBar(this)), m_pCoolBa
     });
 
     OnCommand(ID_WEB_SITE, [this] { OnWebSite(); });
+
+    OnMessage(WM_KES_OPEN_REQUEST, [this](WPARAM, LPARAM) -> LRESULT {
+        OnOpenRequest();
+        return 0;
+    });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -102,20 +111,71 @@ bool CMainFrame::OnCreate()
     return true;
 }
 
+QSize CMainFrame::MinimumTrackingSize(int thumbSize)
+{
+    const int a = std::max(thumbSize, 96);
+    return QSize(4 * a + 32, 3 * a + 84);
+}
+
+QRect CMainFrame::DefaultRect(const QRect& screen)
+{
+    return screen.adjusted(64, 64, -64, -64).translated(32, 32);
+}
+
+QRect CMainFrame::FitToScreen(const QRect& stored, const QRect& screen, const QSize& minimum)
+{
+    QRect r = stored;
+    // Too small: widen leftwards and upwards.
+    if (r.width() < minimum.width())
+        r.setLeft(r.right() + 1 - minimum.width());
+    if (r.height() < minimum.height())
+        r.setTop(r.bottom() + 1 - minimum.height());
+    if (screen.contains(r.topLeft()) && screen.contains(r.bottomRight()))
+        return r;
+    // Larger than the screen: the default rectangle; else moved back onto it.
+    if (r.width() > screen.width() || r.height() > screen.height())
+        return DefaultRect(screen);
+    r.moveLeft(std::clamp(r.left(), screen.left(), screen.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), screen.top(), screen.bottom() + 1 - r.height()));
+    return r;
+}
+
 void CMainFrame::InitialShowWindow(int cmdShow)
 {
     OnUpdateFrameTitle();
-    switch (cmdShow) {
-    case 2:
+    setMinimumSize(MinimumTrackingSize(KesApp().m_nThumbSize));
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+
+    WindowPlacement wp;
+    int show = cmdShow;
+    QRect normal;
+    if (ReadWindowPlacement(QStringLiteral("Settings"), QStringLiteral("WindowPos"), &wp)) {
+        const auto& n = wp.rcNormalPosition;
+        normal = FitToScreen(QRect(n.left, n.top, n.right - n.left, n.bottom - n.top), screen, minimumSize());
+        // The stored show command holds when the program was started normally.
+        if (cmdShow == 0 || cmdShow == static_cast<int>(SW_SHOWNORMAL))
+            show = static_cast<int>(wp.showCmd);
+    } else {
+        normal = DefaultRect(screen);
+    }
+    setGeometry(normal);
+    switch (show) {
+    case SW_SHOWMINIMIZED:
         showMinimized();
         break;
-    case 3:
+    case SW_SHOWMAXIMIZED:
         showMaximized();
         break;
     default:
-        show();
+        showNormal();
         break;
     }
+}
+
+void CMainFrame::OnOpenRequest()
+{
+    theApp.OnOpenRequest(theApp.GetProfileString(QStringLiteral("LastRun"), QStringLiteral("OpenFileRequest")));
 }
 
 // ---- progress -------------------------------------------------------------------------------
@@ -327,6 +387,9 @@ bool CMainFrame::OnClose()
         }
     }
     // The close goes ahead: only now is the run recorded as ended cleanly.
+    WindowPlacement wp = GetWindowPlacement(this);
+    wp.flags = isMaximized() ? 2 : 0;
+    WriteWindowPlacement(QStringLiteral("Settings"), QStringLiteral("WindowPos"), &wp);
     m_pCoolBar->SaveLayout();
     theApp.SaveOpenCollections();
     return MainFrame::OnClose();

@@ -40,8 +40,18 @@ public:
     // made (the caller ends start-up).
     bool OnCreate();
 
-    // First show with the show command the program was started with.
+    // First show: the stored placement "Settings"\"WindowPos" fitted to the screen, else
+    // the screen less 64 pixels on each side; the stored show command unless the program
+    // was started otherwise than normal.
     void InitialShowWindow(int cmdShow);
+    // The normal rectangle to use for a stored one (left, top, width, height).
+    static QRect FitToScreen(const QRect& stored, const QRect& screen, const QSize& minimum);
+    static QRect DefaultRect(const QRect& screen);
+    // The smallest size the window may take: 4a + 32 by 3a + 84, a = max("ThumbSize", 96).
+    static QSize MinimumTrackingSize(int thumbSize);
+
+    // A second copy asks this one to open "LastRun"\"OpenFileRequest".
+    void OnOpenRequest();
 
     // Drives the progress display of a long operation: show at its start and after each step,
     // hide at its end. A negative current or total leaves that number out of the counter pane.

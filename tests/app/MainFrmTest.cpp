@@ -178,3 +178,40 @@ TEST_F(MainFrameTest, AStoredOrderWithBreaksIsRestored)
     }
     theApp.ExitInstance();
 }
+
+TEST(Placement, AStoredRectangleIsFittedToTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize minimum = CMainFrame::MinimumTrackingSize(128);
+    EXPECT_EQ(minimum, QSize(4 * 128 + 32, 3 * 128 + 84));
+    EXPECT_EQ(CMainFrame::MinimumTrackingSize(64), QSize(4 * 96 + 32, 3 * 96 + 84));
+    struct Case {
+        const char* what;
+        QRect stored, expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside stays", {100, 100, 800, 600}, {100, 100, 800, 600}},
+        {"too small widens left and up", {600, 500, 100, 100}, {600 + 100 - 544, 500 + 100 - 468, 544, 468}},
+        {"off the right moves back", {1000, 100, 800, 600}, {480, 100, 800, 600}},
+        {"negative moves back", {-300, -50, 800, 600}, {0, 0, 800, 600}},
+        {"from a larger screen: the default", {0, 0, 2560, 1440}, {96, 96, 1152, 672}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::FitToScreen(c.stored, screen, minimum), c.expected) << c.what;
+}
+
+TEST_F(MainFrameTest, ThePlacementIsSavedAtCloseAndRestoredAtTheNextStart)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    CMainFrame* frame = theApp.GetMainFrame();
+    frame->setGeometry(QRect(40, 50, 700, 560));
+    const QRect before = frame->geometry();
+    frame->close();
+    const QString stored = StoredText("Settings", "WindowPos");
+    EXPECT_EQ(stored.split(',').size(), 10) << stored.toStdString();
+    theApp.ExitInstance();
+
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(theApp.GetMainFrame()->geometry(), before);
+    theApp.ExitInstance();
+}
