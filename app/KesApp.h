@@ -84,6 +84,9 @@ public:
     void SetDefaultSettings();
     void LoadSettings();
     void SaveSettings();
+    // Hands the settings the image object reads to the media layer (after loading them and
+    // whenever the preferences change).
+    void ApplyMediaSettings();
     void SetColors();
     void LoadSharedResources();
     void RegisterDocTemplates();

@@ -4,6 +4,8 @@
 
 #include "DateTimeValue.h"
 
+#include "media/MediaSettings.h"
+
 #include "platform/framework/DialogBuilder.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/registry/Profile.h"
@@ -197,6 +199,16 @@ void CKesApp::LoadSettings()
     for (const TextSetting& s : kTexts)
         this->*s.text = GetProfileString(kSettings, QString::fromLatin1(s.name), this->*s.text);
     m_bSettingsLoaded = true;
+    ApplyMediaSettings();
+}
+
+void CKesApp::ApplyMediaSettings()
+{
+    MediaSettings media = GetMediaSettings();
+    media.dontScaleThumbUp = m_bDontScaleThumbUp;
+    media.pcdPage = m_nPCDPage;
+    media.pcdColor = m_nPCDColor;
+    SetMediaSettings(media);
 }
 
 void CKesApp::SaveSettings()
