@@ -1,0 +1,30 @@
+#include "Info.h"
+
+#include <new>
+
+CInfo::CInfo(CCollectionDatabase* pDatabase) : CFixedRecordset(pDatabase)
+{
+    BindLong(QStringLiteral("ID"), &m_ID);
+    BindLong(QStringLiteral("KIND"), &m_KIND);
+    BindLong(QStringLiteral("DATA"), &m_DATA);
+    BindText(QStringLiteral("NAME"), &m_NAME);
+    BindLongBinary(QStringLiteral("TVALUE"), &m_TVALUE);
+    SetUpdateTable(QStringLiteral("KesInfo"));
+}
+
+CInfo::~CInfo()
+{
+    Close();
+}
+
+QString CInfo::GetTextValue() const
+{
+    return QString::fromUtf8(m_TVALUE);
+}
+
+void CInfo::SetTextValue(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (!SetLongBinary(&m_TVALUE, bytes.constData(), bytes.size()))
+        throw std::bad_alloc();
+}

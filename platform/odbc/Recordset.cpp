@@ -1,0 +1,541 @@
+#include "Recordset.h"
+
+#include "Connection.h"
+#include "Error.h"
+
+#include <sql.h>
+
+#include <algorithm>
+
+namespace platform::odbc {
+
+namespace {
+
+const QString kIdentityColumn = QStringLiteral("kes_row_id_");
+
+// "table.column" is written as column.
+QString PlainColumn(const QString& column)
+{
+    const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? column : column.mid(dot + 1);
+}
+
+bool StartsWithSelect(const QString& sql)
+{
+    return sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+Recordset::Recordset(Connection* connection) : m_pConnection(connection) {}
+
+Recordset::~Recordset() = default;
+
+void Recordset::BindLong(const QString& column, std::int32_t* field) { m_fields.push_back(Field{column, Kind::Long, field, 0, true, false, Value()}); }
+void Recordset::BindBool(const QString& column, bool* field) { m_fields.push_back(Field{column, Kind::Bool, field, 0, true, false, Value()}); }
+void Recordset::BindText(const QString& column, QString* field, int maxLength)
+{
+    m_fields.push_back(Field{column, Kind::Text, field, maxLength, true, false, Value()});
+}
+void Recordset::BindTimestamp(const QString& column, Timestamp* field)
+{
+    m_fields.push_back(Field{column, Kind::Timestamp, field, 0, true, false, Value()});
+}
+void Recordset::BindLongBinary(const QString& column, QByteArray* field)
+{
+    m_fields.push_back(Field{column, Kind::LongBinary, field, 0, true, false, Value()});
+}
+
+void Recordset::ClearBindings()
+{
+    if (m_bOpen)
+        throw Error(QStringLiteral("The bindings of an open record set cannot change."));
+    m_fields.clear();
+}
+
+void Recordset::SetUpdateTable(const QString& table, const QStringList& keyColumns)
+{
+    m_strTable = table;
+    m_keyColumns = keyColumns;
+}
+
+bool Recordset::UsesIdentity() const
+{
+    return m_openType == OpenType::Snapshot && !(m_nOptions & kReadOnly) && !m_strTable.isEmpty()
+        && m_keyColumns.isEmpty() && !m_identity.select.isEmpty();
+}
+
+QString Recordset::BuildSQL(const QString& given) const
+{
+    QString sql = given.isEmpty() ? GetDefaultSQL() : given;
+    if (!StartsWithSelect(sql)) {
+        QStringList columns;
+        for (const Field& f : m_fields)
+            columns << f.column;
+        sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.isEmpty() ? QStringLiteral("*") : columns.join(QLatin1String(", ")), sql.trimmed());
+    }
+    if (UsesIdentity()) {
+        const qsizetype at = sql.indexOf(QLatin1String("SELECT"), 0, Qt::CaseInsensitive) + 6;
+        sql.insert(at, QStringLiteral(" %1 AS %2,").arg(m_identity.select, kIdentityColumn));
+    }
+    if (!m_strFilter.isEmpty()) {
+        if (sql.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive))
+            sql += QStringLiteral(" AND (%1)").arg(m_strFilter);
+        else
+            sql += QStringLiteral(" WHERE ") + m_strFilter;
+    }
+    if (!m_strSort.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + m_strSort;
+    return sql;
+}
+
+bool Recordset::Open(OpenType type, const QString& sql, unsigned options)
+{
+    if (m_bOpen)
+        Close();
+    if (!m_pConnection) {
+        const QString connect = GetDefaultConnect();
+        auto own = std::make_unique<Connection>();
+        if (connect.isEmpty() || !own->Open(connect))
+            throw Error(connect.isEmpty() ? QStringLiteral("The record set has no connection.") : own->LastError(),
+                        own->LastState());
+        m_ownConnection = std::move(own);
+        m_pConnection = m_ownConnection.get();
+    }
+    m_openType = type;
+    m_nOptions = options;
+    m_strOpenSQL = sql;
+    Load();
+    return true;
+}
+
+bool Recordset::Requery()
+{
+    if (!m_bOpen)
+        throw Error(QStringLiteral("The record set is not open."));
+    Load();
+    return true;
+}
+
+void Recordset::Load()
+{
+    m_bOpen = false;
+    m_rows.clear();
+    m_columns.clear();
+    m_editMode = EditMode::None;
+    m_strSQL = BuildSQL(m_strOpenSQL);
+
+    Statement statement(*m_pConnection);
+    if (!statement.ExecDirect(m_strSQL))
+        throw Error(statement.LastError(), statement.LastState());
+    const int first = UsesIdentity() ? 2 : 1;  // the first bound column
+    const int count = statement.ColumnCount();
+    if (count - first + 1 < int(m_fields.size()))
+        throw Error(QStringLiteral("The statement gives fewer columns than the record set binds: %1").arg(m_strSQL));
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        ColumnDescription d;
+        if (!statement.Describe(first + int(i), &d))
+            throw Error(statement.LastError(), statement.LastState());
+        m_columns.push_back(d);
+    }
+    const std::vector<int> keys = KeyFields();
+    for (;;) {
+        bool end = false;
+        if (!statement.Fetch(&end)) {
+            if (end)
+                break;
+            throw Error(statement.LastError(), statement.LastState());
+        }
+        Row row;
+        if (first == 2) {
+            Value id;
+            if (!statement.GetData(1, ReadAs::Text, &id))
+                throw Error(statement.LastError(), statement.LastState());
+            row.key.push_back(id);
+        }
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const Field& f = m_fields[i];
+            ReadAs kind = ReadAs::Text;
+            switch (f.kind) {
+            case Kind::Long: kind = ReadAs::Long; break;
+            case Kind::Bool: kind = ReadAs::Bool; break;
+            case Kind::Text: kind = ReadAs::Text; break;
+            case Kind::Timestamp: kind = ReadAs::Timestamp; break;
+            case Kind::LongBinary: kind = IsCharacterType(m_columns[i].sqlType) ? ReadAs::Text : ReadAs::Binary; break;
+            }
+            Value v;
+            if (!statement.GetData(first + int(i), kind, &v))
+                throw Error(statement.LastError(), statement.LastState());
+            if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
+                v = std::get<QString>(v).toUtf8();
+            if (f.kind == Kind::Text && std::holds_alternative<QString>(v) && f.maxLength > 0)
+                v = std::get<QString>(v).left(f.maxLength);
+            row.values.push_back(v);
+        }
+        for (int k : keys)
+            row.key.push_back(row.values[size_t(k)]);
+        m_rows.push_back(std::move(row));
+    }
+    m_bOpen = true;
+    m_nCurrent = -1;
+    MoveFirst();
+}
+
+void Recordset::Close()
+{
+    m_bOpen = false;
+    m_rows.clear();
+    m_columns.clear();
+    m_nCurrent = -1;
+    m_editMode = EditMode::None;
+    if (m_ownConnection) {
+        m_pConnection = nullptr;
+        m_ownConnection.reset();
+    }
+}
+
+std::vector<int> Recordset::KeyFields() const
+{
+    std::vector<int> indexes;
+    for (const QString& key : m_keyColumns) {
+        int found = -1;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (PlainColumn(m_fields[i].column).compare(key, Qt::CaseInsensitive) == 0) {
+                found = int(i);
+                break;
+            }
+        }
+        indexes.push_back(found);
+    }
+    return indexes;
+}
+
+bool Recordset::IsBOF() const { return !m_bOpen || m_rows.empty() || m_nCurrent < 0; }
+bool Recordset::IsEOF() const { return !m_bOpen || m_rows.empty() || m_nCurrent >= long(m_rows.size()); }
+bool Recordset::IsDeleted() const
+{
+    return m_nCurrent >= 0 && m_nCurrent < long(m_rows.size()) && m_rows[size_t(m_nCurrent)].deleted;
+}
+long Recordset::GetRecordCount() const { return long(m_rows.size()); }
+
+void Recordset::MoveFirst()
+{
+    long i = 0;
+    while (i < long(m_rows.size()) && m_rows[size_t(i)].deleted)
+        ++i;
+    Show(m_rows.empty() ? -1 : i);
+}
+
+void Recordset::MoveNext()
+{
+    long i = std::max(m_nCurrent, -1L) + 1;
+    while (i < long(m_rows.size()) && m_rows[size_t(i)].deleted)
+        ++i;
+    Show(std::min(i, long(m_rows.size())));
+}
+
+void Recordset::MovePrev()
+{
+    if (m_openType == OpenType::ForwardOnly)
+        throw Error(QStringLiteral("A forward-only record set cannot move back."));
+    long i = std::min(m_nCurrent, long(m_rows.size())) - 1;
+    while (i >= 0 && m_rows[size_t(i)].deleted)
+        --i;
+    Show(std::max(i, -1L));
+}
+
+void Recordset::MoveLast()
+{
+    long i = long(m_rows.size()) - 1;
+    while (i >= 0 && m_rows[size_t(i)].deleted)
+        --i;
+    Show(i < 0 ? long(m_rows.size()) : i);
+}
+
+void Recordset::Show(long index)
+{
+    m_editMode = EditMode::None;
+    m_nCurrent = index;
+    if (index < 0 || index >= long(m_rows.size()))
+        return;
+    const Row& row = m_rows[size_t(index)];
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        SetMember(m_fields[i], row.values[i]);
+}
+
+Value Recordset::MemberValue(const Field& f) const
+{
+    return f.isNull ? Value() : RawValue(f);
+}
+
+Value Recordset::RawValue(const Field& f) const
+{
+    switch (f.kind) {
+    case Kind::Long: return *static_cast<const std::int32_t*>(f.member);
+    case Kind::Bool: return *static_cast<const bool*>(f.member);
+    case Kind::Text: return *static_cast<const QString*>(f.member);
+    case Kind::Timestamp: return *static_cast<const Timestamp*>(f.member);
+    case Kind::LongBinary: return *static_cast<const QByteArray*>(f.member);
+    }
+    return std::monostate{};
+}
+
+void Recordset::SetMember(Field& f, const Value& v)
+{
+    f.isNull = IsNull(v);
+    f.dirty = false;
+    switch (f.kind) {
+    case Kind::Long:
+        *static_cast<std::int32_t*>(f.member) = f.isNull ? 0 : std::get<std::int32_t>(v);
+        break;
+    case Kind::Bool:
+        *static_cast<bool*>(f.member) = f.isNull ? false : std::get<bool>(v);
+        break;
+    case Kind::Text:
+        *static_cast<QString*>(f.member) = f.isNull ? QString() : std::get<QString>(v);
+        break;
+    case Kind::Timestamp:
+        *static_cast<Timestamp*>(f.member) = f.isNull ? Timestamp{} : std::get<Timestamp>(v);
+        break;
+    case Kind::LongBinary:
+        *static_cast<QByteArray*>(f.member) = f.isNull ? QByteArray() : std::get<QByteArray>(v);
+        break;
+    }
+}
+
+void Recordset::ClearFields()
+{
+    for (Field& f : m_fields)
+        SetMember(f, std::monostate{});
+}
+
+bool Recordset::IsFieldNull(const void* field) const
+{
+    for (const Field& f : m_fields)
+        if (f.member == field)
+            return f.isNull;
+    return false;
+}
+
+void Recordset::SetFieldNull(void* field, bool null)
+{
+    for (Field& f : m_fields) {
+        if (f.member != field)
+            continue;
+        if (null) {
+            SetMember(f, std::monostate{});
+            f.dirty = true;
+        } else {
+            f.isNull = false;
+        }
+    }
+}
+
+void Recordset::SetFieldDirty(void* field, bool dirty)
+{
+    for (Field& f : m_fields)
+        if (f.member == field)
+            f.dirty = dirty;
+}
+
+bool Recordset::CanUpdate() const
+{
+    return m_bOpen && m_openType == OpenType::Snapshot && !(m_nOptions & kReadOnly) && !m_strTable.isEmpty()
+        && (!m_keyColumns.isEmpty() || UsesIdentity());
+}
+
+void Recordset::RequireUpdatable(const char* what) const
+{
+    if (!m_bOpen)
+        throw Error(QStringLiteral("%1: the record set is not open.").arg(QLatin1String(what)));
+    if (!CanUpdate())
+        throw Error(QStringLiteral("%1: the record set is read-only.").arg(QLatin1String(what)));
+}
+
+void Recordset::AddNew()
+{
+    RequireUpdatable("AddNew");
+    ClearFields();
+    for (Field& f : m_fields)
+        f.saved = RawValue(f);
+    m_editMode = EditMode::AddNew;
+}
+
+void Recordset::Edit()
+{
+    RequireUpdatable("Edit");
+    if (IsBOF() || IsEOF() || IsDeleted())
+        throw Error(QStringLiteral("Edit: there is no current record."));
+    for (Field& f : m_fields) {
+        f.saved = RawValue(f);
+        f.dirty = false;
+    }
+    m_editMode = EditMode::Edit;
+}
+
+void Recordset::CancelUpdate()
+{
+    m_editMode = EditMode::None;
+    Show(m_nCurrent);
+}
+
+int Recordset::ColumnType(size_t field) const
+{
+    return field < m_columns.size() ? m_columns[field].sqlType : 0;
+}
+
+QString Recordset::KeyCondition(const Row& row, std::vector<Param>* params) const
+{
+    if (m_keyColumns.isEmpty()) {
+        params->push_back({row.key.empty() ? Value() : row.key.front(), SQL_VARCHAR});
+        return m_identity.where;
+    }
+    QStringList parts;
+    const std::vector<int> keys = KeyFields();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const Value& v = row.key[k];
+        if (keys[k] < 0 || IsNull(v)) {
+            parts << QStringLiteral("%1 IS NULL").arg(m_keyColumns[int(k)]);
+            continue;
+        }
+        parts << QStringLiteral("%1 = ?").arg(m_keyColumns[int(k)]);
+        params->push_back({v, ColumnType(size_t(keys[k]))});
+    }
+    return parts.join(QLatin1String(" AND "));
+}
+
+Value Recordset::ReadIdentity(Statement& statement)
+{
+    bool end = false;
+    Value id;
+    if (statement.ColumnCount() > 0 && statement.Fetch(&end))
+        statement.GetData(1, ReadAs::Text, &id);
+    return id;
+}
+
+bool Recordset::Update()
+{
+    if (m_editMode == EditMode::None)
+        throw Error(QStringLiteral("Update: neither AddNew nor Edit was called."));
+    const EditMode mode = m_editMode;
+    // What is written: after AddNew every number and flag, every date that was set, and every
+    // text or bytes that is not empty or was marked; after Edit every field whose member differs
+    // from what it held when Edit began, or that was marked. A marked field keeps its null mark.
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        Field& f = m_fields[i];
+        const Value raw = RawValue(f);
+        bool write = false;
+        bool value = false;  // written as a value even if it was null
+        if (mode == EditMode::AddNew) {
+            switch (f.kind) {
+            case Kind::Long:
+            case Kind::Bool: write = value = true; break;
+            case Kind::Timestamp: write = value = raw != Value(Timestamp{}); break;
+            case Kind::Text: write = value = !std::get<QString>(raw).isEmpty(); break;
+            case Kind::LongBinary: write = value = !std::get<QByteArray>(raw).isEmpty(); break;
+            }
+            if (f.dirty && !write)
+                write = true;
+        } else {
+            value = raw != f.saved && !f.dirty;
+            write = value || f.dirty;
+        }
+        if (value)
+            f.isNull = false;
+        if (write)
+            changed.push_back(i);
+    }
+    if (changed.empty()) {
+        CancelUpdate();
+        return false;
+    }
+
+    std::vector<Param> params;
+    QStringList columns;
+    for (size_t i : changed) {
+        const Field& f = m_fields[i];
+        columns << PlainColumn(f.column);
+        Value v = MemberValue(f);
+        if (f.kind == Kind::Bool && !IsNull(v) && IsCharacterType(ColumnType(i)))
+            v = QString(std::get<bool>(v) ? QStringLiteral("1") : QStringLiteral("0"));
+        params.push_back({v, ColumnType(i)});
+    }
+
+    Statement statement(*m_pConnection);
+    const bool identity = m_keyColumns.isEmpty();
+    QString sql;
+    Row* row = nullptr;
+    if (mode == EditMode::AddNew) {
+        QStringList markers;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            markers << QStringLiteral("?");
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_strTable, columns.join(QLatin1String(", ")), markers.join(QLatin1String(", ")));
+    } else {
+        row = &m_rows[size_t(m_nCurrent)];
+        QStringList sets;
+        for (const QString& c : columns)
+            sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_strTable, sets.join(QLatin1String(", ")), KeyCondition(*row, &params));
+    }
+    if (identity && !m_identity.returning.isEmpty())
+        sql += m_identity.returning;
+    if (!statement.Execute(sql, params))
+        throw Error(statement.LastError(), statement.LastState());
+
+    Value newIdentity;
+    if (identity && !m_identity.returning.isEmpty()) {
+        newIdentity = ReadIdentity(statement);
+        if (IsNull(newIdentity))
+            throw Error(QStringLiteral("The record was not found; another user may have changed or deleted it."));
+    } else if (mode == EditMode::Edit && statement.RowCount() == 0) {
+        throw Error(QStringLiteral("The record was not found; another user may have changed or deleted it."));
+    }
+    if (identity && mode == EditMode::AddNew && m_identity.returning.isEmpty() && !m_identity.lastInsert.isEmpty()) {
+        Statement last(*m_pConnection);
+        if (last.ExecDirect(m_identity.lastInsert))
+            newIdentity = ReadIdentity(last);
+    }
+
+    // Keep the cache in step with what was written.
+    Row written;
+    const Row* source = row;
+    if (mode == EditMode::AddNew) {
+        written.values.resize(m_fields.size());
+        source = &written;
+    }
+    Row updated = *source;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (mode == EditMode::AddNew || std::find(changed.begin(), changed.end(), i) != changed.end())
+            updated.values[i] = MemberValue(m_fields[i]);
+    updated.key.clear();
+    if (identity)
+        updated.key.push_back(IsNull(newIdentity) && row ? row->key.front() : newIdentity);
+    else
+        for (int k : KeyFields())
+            updated.key.push_back(k < 0 ? Value() : updated.values[size_t(k)]);
+    if (mode == EditMode::AddNew)
+        m_rows.push_back(std::move(updated));
+    else
+        *row = std::move(updated);
+    m_editMode = EditMode::None;
+    Show(m_nCurrent);
+    return true;
+}
+
+void Recordset::Delete()
+{
+    RequireUpdatable("Delete");
+    if (IsBOF() || IsEOF() || IsDeleted())
+        throw Error(QStringLiteral("Delete: there is no current record."));
+    Row& row = m_rows[size_t(m_nCurrent)];
+    std::vector<Param> params;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_strTable, KeyCondition(row, &params));
+    Statement statement(*m_pConnection);
+    if (!statement.Execute(sql, params))
+        throw Error(statement.LastError(), statement.LastState());
+    row.deleted = true;
+    m_editMode = EditMode::None;
+}
+
+}  // namespace platform::odbc

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Value.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace platform::odbc {
+
+class Connection;
+
+// What the driver says of one result column.
+struct ColumnDescription {
+    QString name;         // as the engine spells it (PostgreSQL folds unquoted names to lower case)
+    int sqlType = 0;      // SQL_* type code (ODBC 3 codes: 93 for a timestamp)
+    qulonglong size = 0;  // column size
+    int scale = 0;
+    int nullable = 0;     // SQL_NULLABLE, SQL_NO_NULLS or SQL_NULLABLE_UNKNOWN
+    QString typeName;     // the engine's own type word
+    int displaySize = 0;
+};
+
+// True for the character types (fixed, varying, long, and their wide forms).
+bool IsCharacterType(int sqlType);
+// True for the binary types.
+bool IsBinaryType(int sqlType);
+
+// How a column is read into a value.
+enum class ReadAs { Long, Bool, Text, Binary, Timestamp };
+
+// One parameter of a prepared statement: the value and, when known, the SQL type of the
+// column it meets (0: taken from the value). Bytes bound to a character column travel as
+// characters.
+struct Param {
+    Value value;
+    int sqlType = 0;
+};
+
+// One ODBC statement handle on an open connection. Failures keep the driver's text.
+class Statement {
+public:
+    explicit Statement(Connection& connection);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool IsValid() const { return m_hStmt != nullptr; }
+
+    bool ExecDirect(const QString& sql);
+    // Prepares and runs a statement with its parameters ('?' markers, in order).
+    bool Execute(const QString& sql, const std::vector<Param>& params);
+    // Ends the current result (the handle can run another statement).
+    void CloseCursor();
+
+    int ColumnCount();
+    bool Describe(int column, ColumnDescription* out);  // 1-based
+    // Moves to the next row; false at the end (with *end true) or on failure.
+    bool Fetch(bool* end);
+    // Reads a column of the current row; a NULL gives an empty Value. Long data is read whole.
+    bool GetData(int column, ReadAs kind, Value* out);
+    // Rows touched by the last INSERT, UPDATE or DELETE; -1 when unknown.
+    long RowCount();
+
+    QString LastError() const { return m_strLastError; }
+    QString LastState() const { return m_strLastState; }
+
+private:
+    bool Check(short rc);
+
+    Connection& m_connection;
+    void* m_hStmt = nullptr;
+    std::deque<QByteArray> m_paramBuffers;  // stable storage of bound parameter data
+    std::deque<long> m_paramLengths;        // their length indicators
+    QString m_strLastError;
+    QString m_strLastState;
+};
+
+}  // namespace platform::odbc

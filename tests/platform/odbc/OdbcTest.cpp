@@ -1,0 +1,164 @@
+#include "platform/odbc/Connection.h"
+#include "platform/odbc/Environment.h"
+#include "platform/odbc/Installer.h"
+#include "platform/odbc/Recordset.h"
+#include "platform/odbc/Statement.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace platform::odbc;
+
+namespace {
+
+// The SQLite driver and user data sources in temporary files, set before the driver manager
+// reads its configuration.
+struct Sandbox {
+    Sandbox()
+    {
+        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
+        drivers.open(QIODevice::WriteOnly);
+        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
+        drivers.close();
+        userIni = dir.filePath(QStringLiteral("user.ini"));
+        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+        qputenv("ODBCINI", userIni.toLocal8Bit());
+    }
+    QTemporaryDir dir;
+    QString userIni;
+};
+Sandbox& TheSandbox()
+{
+    static Sandbox s;
+    return s;
+}
+[[maybe_unused]] const bool g_ready = (TheSandbox(), true);
+
+// A table with a key and one without, over a fresh SQLite file.
+class People : public Recordset {
+public:
+    explicit People(Connection* c, bool keyed) : Recordset(c)
+    {
+        BindLong(QStringLiteral("ID"), &m_ID);
+        BindText(QStringLiteral("NAME"), &m_NAME, 8);
+        BindTimestamp(QStringLiteral("BORN"), &m_BORN);
+        BindLongBinary(QStringLiteral("DATA"), &m_DATA);
+        if (keyed)
+            SetUpdateTable(QStringLiteral("People"), {QStringLiteral("ID")});
+        else
+            SetUpdateTable(QStringLiteral("People"));
+        SetRowIdentity({QStringLiteral("rowid"), QStringLiteral("rowid = ?"), QString(), QStringLiteral("SELECT last_insert_rowid()")});
+    }
+    std::int32_t m_ID = 0;
+    QString m_NAME;
+    Timestamp m_BORN;
+    QByteArray m_DATA;
+
+protected:
+    QString GetDefaultSQL() const override { return QStringLiteral("People"); }
+};
+
+}  // namespace
+
+TEST(Odbc, ParametersAndLongDataRoundTrip)
+{
+    QTemporaryDir dir;
+    Connection c;
+    ASSERT_TRUE(c.Open(QStringLiteral("DRIVER={SQLite3};Database=%1;").arg(dir.filePath(QStringLiteral("t.db")))))
+        << c.LastError().toStdString();
+    EXPECT_EQ(c.DbmsName(), QStringLiteral("SQLite"));
+    ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE T (N INTEGER, S TEXT, B BLOB, D TIMESTAMP)")));
+
+    const QString text = QStringLiteral("Grüße, 'quoted' — ") + QString(40000, QLatin1Char('x'));
+    QByteArray bytes(50000, '\0');
+    bytes[1] = '\xff';
+    const Timestamp when{1999, 12, 31, 23, 59, 58, 0};
+    Statement insert(c);
+    ASSERT_TRUE(insert.Execute(QStringLiteral("INSERT INTO T VALUES (?, ?, ?, ?)"),
+                               {{std::int32_t(-7)}, {text}, {bytes}, {when}}))
+        << insert.LastError().toStdString();
+    ASSERT_TRUE(insert.Execute(QStringLiteral("INSERT INTO T VALUES (?, ?, ?, ?)"), {{}, {}, {}, {}}));
+
+    Statement select(c);
+    ASSERT_TRUE(select.ExecDirect(QStringLiteral("SELECT N, S, B, D FROM T ORDER BY N DESC")));
+    bool end = false;
+    ASSERT_TRUE(select.Fetch(&end));
+    Value n, s, b, d;
+    ASSERT_TRUE(select.GetData(1, ReadAs::Long, &n) && select.GetData(2, ReadAs::Text, &s) && select.GetData(3, ReadAs::Binary, &b)
+                && select.GetData(4, ReadAs::Timestamp, &d));
+    EXPECT_EQ(std::get<std::int32_t>(n), -7);
+    EXPECT_EQ(std::get<QString>(s), text);
+    EXPECT_EQ(std::get<QByteArray>(b), bytes);
+    EXPECT_EQ(std::get<Timestamp>(d), when);
+    ASSERT_TRUE(select.Fetch(&end));
+    ASSERT_TRUE(select.GetData(2, ReadAs::Text, &s));
+    EXPECT_TRUE(IsNull(s));
+    EXPECT_FALSE(select.Fetch(&end));
+    EXPECT_TRUE(end);
+
+    EXPECT_FALSE(c.Execute(QStringLiteral("SELECT * FROM Missing")));
+    EXPECT_TRUE(c.LastError().contains(QLatin1String("Missing")));
+}
+
+TEST(Odbc, RecordsetWritesByKeyOrByRowIdentity)
+{
+    QTemporaryDir dir;
+    Connection c;
+    ASSERT_TRUE(c.Open(QStringLiteral("DRIVER={SQLite3};Database=%1;").arg(dir.filePath(QStringLiteral("t.db")))));
+    ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE People (ID INTEGER, NAME VARCHAR(20), BORN TIMESTAMP, DATA BLOB)")));
+    for (bool keyed : {true, false}) {
+        ASSERT_TRUE(c.Execute(QStringLiteral("DELETE FROM People")));
+        People p(&c, keyed);
+        p.Open();
+        EXPECT_TRUE(p.IsBOF() && p.IsEOF());
+        for (int id : {1, 2}) {
+            p.AddNew();
+            p.m_ID = id;
+            p.m_NAME = QStringLiteral("Person number %1").arg(id);
+            EXPECT_TRUE(p.Update());
+        }
+        p.Requery();
+        ASSERT_EQ(p.GetRecordCount(), 2);
+        EXPECT_EQ(p.m_NAME, QStringLiteral("Person n"));  // read with the bound limit
+        EXPECT_TRUE(p.IsFieldNull(&p.m_BORN));
+        p.MoveNext();
+        p.Edit();
+        p.m_ID = 20;  // the key itself changes
+        p.m_BORN = {2001, 2, 3, 4, 5, 6, 0};
+        EXPECT_TRUE(p.Update());
+        p.Edit();
+        p.m_DATA = QByteArray("\0\1", 2);
+        EXPECT_TRUE(p.Update());
+        p.MoveFirst();
+        p.Delete();
+        p.MovePrev();
+        EXPECT_TRUE(p.IsBOF());
+
+        People check(&c, keyed);
+        check.Open();
+        ASSERT_EQ(check.GetRecordCount(), 1) << keyed;
+        EXPECT_EQ(check.m_ID, 20);
+        EXPECT_EQ(check.m_BORN, (Timestamp{2001, 2, 3, 4, 5, 6, 0}));
+        EXPECT_EQ(check.m_DATA, QByteArray("\0\1", 2));
+    }
+}
+
+TEST(Odbc, UserDataSourcesAreWrittenForTheirOwnerOnly)
+{
+    QString error;
+    ASSERT_TRUE(installer::WriteUserDataSource(QStringLiteral("Mine"), QStringLiteral("SQLite3"),
+                                               {{QStringLiteral("Timeout"), QStringLiteral("100")}}, &error))
+        << error.toStdString();
+    EXPECT_EQ(installer::UserDataSourceDriver(QStringLiteral("Mine")), QStringLiteral("SQLite3"));
+    EXPECT_EQ(QFile::permissions(TheSandbox().userIni) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+    std::vector<DataSourceInfo> sources;
+    ASSERT_TRUE(Environment::Shared().DataSources(&sources, &error));
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].name, QStringLiteral("Mine"));
+    EXPECT_EQ(sources[0].driver, QStringLiteral("SQLite3"));
+    EXPECT_FALSE(installer::WriteUserDataSource(QStringLiteral("Bad[Name]"), QStringLiteral("SQLite3"), {}));
+    EXPECT_TRUE(installer::InstalledDrivers().contains(QStringLiteral("SQLite3")));
+}
