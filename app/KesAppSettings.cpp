@@ -4,6 +4,7 @@
 
 #include "DateTimeValue.h"
 
+#include "database/DataSources.h"
 #include "media/MediaSettings.h"
 
 #include "platform/framework/DialogBuilder.h"
@@ -176,7 +177,6 @@ void CKesApp::SetDefaultSettings()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->geometry().size() : QSize(800, 600);
     m_nThumbSize = size.width() < 800 || size.height() < 600 ? 96 : 128;
-    // "DefaultDSN" defaults to the best file-database data source once the data sources join.
 }
 
 void CKesApp::LoadSettings()
@@ -196,6 +196,10 @@ void CKesApp::LoadSettings()
             this->*s.flag = GetProfileInt(kSettings, name, this->*s.flag ? 1 : 0) != 0;
         }
     }
+    // A new collection goes by default to the best file-database data source, which is made
+    // when there is none yet.
+    if (m_strDefaultDSN.isEmpty())
+        m_strDefaultDSN = FindOrInstallAccessDataSource();
     for (const TextSetting& s : kTexts)
         this->*s.text = GetProfileString(kSettings, QString::fromLatin1(s.name), this->*s.text);
     m_bSettingsLoaded = true;

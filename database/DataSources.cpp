@@ -137,10 +137,8 @@ bool InstallDataSources()
             return false;
     }
     const QString text = FindDriver(QLatin1String(kTextDriverWord1), QLatin1String(kTextDriverWord2));
-    if (text.isEmpty()) {
-        LogPrintf("No ODBC driver for text files is installed: the data source \"%s\" is not added.\n", kTextDataSource);
-        return true;
-    }
+    if (text.isEmpty())
+        return true;  // no text-file driver on this system: such collections cannot be made
     if (!platform::odbc::installer::UserDataSourceDriver(QLatin1String(kTextDataSource)).isEmpty())
         return true;
     return ConfigDataSource(kAddDataSource, text, QStringLiteral("DSN=%1;").arg(QLatin1String(kTextDataSource)));

@@ -28,6 +28,8 @@ protected:
         QDir().mkpath(m_home.filePath("runtime"));
         QFile::setPermissions(m_home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", m_home.filePath("runtime").toUtf8());
+        // Data sources the program makes go to a private user file, never the real one.
+        qputenv("ODBCINI", m_home.filePath("odbc.ini").toUtf8());
         platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
         platform::framework::SetMessageBoxHandler([this](const platform::framework::MessageBoxRequest& r) {
             m_boxes.push_back(r.text);

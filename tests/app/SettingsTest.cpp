@@ -70,7 +70,7 @@ TEST_F(SettingsTest, ReadsUserThenMachineThenDefaultAndWritesEverythingBackAtExi
     EXPECT_EQ(theApp.m_nSlideShowDelay, 12);
     EXPECT_EQ(theApp.m_strDSConfig, "DBQ=seed");
     EXPECT_FALSE(theApp.m_bTime);
-    EXPECT_EQ(theApp.m_strDefaultDSN, "");
+    EXPECT_EQ(theApp.m_strDefaultDSN, "Orn Access");  // the data source made at start-up
     EXPECT_EQ(theApp.m_nTimeFormat, 2);
 
     theApp.m_nThumbSize = 96;
@@ -89,7 +89,7 @@ TEST_F(SettingsTest, ReadsUserThenMachineThenDefaultAndWritesEverythingBackAtExi
     for (const QString& name : numbers)
         EXPECT_TRUE(user.GetNumber({kSettings}, name).has_value()) << name.toStdString();
     EXPECT_EQ(user.GetText({kSettings}, "DSConfig"), "DBQ=seed");
-    EXPECT_EQ(user.GetText({kSettings}, "DefaultDSN"), "");
+    EXPECT_EQ(user.GetText({kSettings}, "DefaultDSN"), "Orn Access");
     EXPECT_EQ(user.GetNumber({kSettings}, "ioMegaDefDrive"), 0xFFFFFFFFu);
 
     // The next start reads what was written, over the machine root's values.

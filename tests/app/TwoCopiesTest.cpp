@@ -28,6 +28,7 @@ protected:
         m_env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         m_env.insert("XDG_STATE_HOME", home.filePath("state"));
         m_env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        m_env.insert("ODBCINI", home.filePath("odbc.ini"));
         m_env.insert("QT_QPA_PLATFORM", "offscreen");
         m_env.insert("ASAN_OPTIONS", "detect_leaks=0");
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 // Sanitizer settings of every test program. Leak reports are off: system libraries (fontconfig,
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Data sources a test makes go to a private user file unless the test names its own.
+    QTemporaryDir odbcHome;
+    if (qEnvironmentVariableIsEmpty("ODBCINI"))
+        qputenv("ODBCINI", odbcHome.filePath("odbc.ini").toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     platform::framework::EventHost host(argc, argv);
     return RUN_ALL_TESTS();
