@@ -28,6 +28,7 @@ class CMountWatcher;
 
 namespace platform::framework {
 class DocTemplate;
+class View;
 class Document;
 }  // namespace platform::framework
 namespace platform::registry {
@@ -147,6 +148,10 @@ public:
     static QString MachineStorePath();
 
     CMainFrame* GetMainFrame() const;
+    // Print preview of a view in its own window; false without a main window or a frame for
+    // the view, or when the view refused. Otherwise whether the view's frame was maximised,
+    // so that the view can maximise it again afterwards.
+    bool RunPrintPreview(platform::framework::View* view);
 
     // ---- display resources ---------------------------------------------------------------
     // SetColors fills the colours and brushes (again whenever "DarkBackground" changes);

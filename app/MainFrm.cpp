@@ -173,6 +173,19 @@ void CMainFrame::InitialShowWindow(int cmdShow)
     }
 }
 
+bool CKesApp::RunPrintPreview(View* view)
+{
+    ChildFrame* frame = view ? view->GetParentFrame() : nullptr;
+    if (!m_pMainWnd || !frame)
+        return false;
+    const bool maximised = frame->isMaximized();
+    if (!view->PrintPreview()) {
+        MessageBoxId(IDS_COMMAND_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return maximised;
+}
+
 void CMainFrame::OnOpenRequest()
 {
     theApp.OnOpenRequest(theApp.GetProfileString(QStringLiteral("LastRun"), QStringLiteral("OpenFileRequest")));

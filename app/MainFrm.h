@@ -26,6 +26,7 @@ inline constexpr unsigned IDS_PROGRESS_TOTAL = 30373;       // the counter pane 
 inline constexpr unsigned IDS_PROGRESS_OF_TOTAL = 30374;    // the counter pane with current and total
 inline constexpr unsigned IDS_WEB_SITE_ADDRESS = 30900;     // the maker's web page
 inline constexpr unsigned IDS_WEB_SITE_FAILED = 30901;      // the web page could not be shown
+inline constexpr unsigned IDS_COMMAND_FAILED = 61705;       // the framework's "command failed" message
 
 // The program's main window: the multi-document frame with its tool bands and its status bar,
 // whose first pane doubles as the progress bar of long operations. Closing it saves what the

@@ -124,18 +124,19 @@ void View::OnFilePrint()
     DoPrint(printer, info);
 }
 
-void View::OnFilePrintPreview()
+bool View::PrintPreview()
 {
     PrintInfo info;
     info.m_bPreview = true;
     if (!OnPreparePrinting(info))
-        return;
+        return false;
     QPrintPreviewDialog preview(this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* printer) {
         PrintInfo run = info;
         DoPrint(*printer, run);
     });
     preview.exec();
+    return true;
 }
 
 }  // namespace platform::framework

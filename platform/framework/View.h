@@ -60,13 +60,16 @@ public:
 
     bool OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI) override;
 
+    // The print preview window over the print flow; false when the view refused to print.
+    bool PrintPreview();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
     void OnFilePrint();         // print dialog, then the print flow
-    void OnFilePrintPreview();  // the preview window over the print flow
+    void OnFilePrintPreview() { PrintPreview(); }
 
 private:
     friend class Document;
