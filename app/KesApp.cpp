@@ -4,6 +4,8 @@
 #include "Log.h"
 #include "MainFrm.h"
 
+#include "media/IomegaDrives.h"
+
 #include "platform/framework/Beep.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -67,6 +69,9 @@ CKesApp::CKesApp()
 {
     m_strProductVersion = QStringLiteral(" 4.00");
     OnCommand(ID_REFRESH_VOLUMES, [this] { OnRefreshVolumes(); });
+    // Iomega default drive: only while such a drive is known, which needs its library.
+    OnCommand(ID_IOMEGA_DRIVE, [] {});
+    OnUpdateCommand(ID_IOMEGA_DRIVE, [](CmdUI& ui) { ui.Enable(IomegaDrives().GetDriveCount() > 0); });
 }
 
 CKesApp::~CKesApp() = default;
@@ -174,7 +179,18 @@ bool CKesApp::InitInstance()
     StartInstanceServer();
     WatchMounts();
 
-    // The Iomega drive scan and the welcome window join here.
+    // Iomega drives: their library does not exist here, so the scan finds none and the
+    // default-drive question, which only offers found drives, ends unanswered.
+    try {
+        SetIomegaFolderHooks({{}, [this] { ResetDriveTable(); }, {}});
+        IomegaDrives().ScanDrives();
+        if (IomegaDrives().GetDriveCount() == 0)
+            ApplyIomegaDriveChoice(-1, m_bDontAskioMegaDefDrive);
+    } catch (const std::exception&) {
+        // a failure of the drive scan never stops start-up
+    }
+
+    // The welcome window joins here.
     m_dwStartupTick = TickCount();
 
     bool noReopen = false;
@@ -285,8 +301,12 @@ void CKesApp::RunIdleClients(long count)
 
 bool CKesApp::PreTranslateMessage(QObject* receiver, QEvent* event)
 {
-    // The splash window closes on the first key or click; it joins with the start-up window.
-    return Application::PreTranslateMessage(receiver, event);
+    if (Application::PreTranslateMessage(receiver, event))
+        return true;
+    // The scanner session sees every event first. The splash window closes on the first key
+    // or click; it joins with the start-up window.
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->PreTranslateMessage(receiver, event);
 }
 
 bool CKesApp::PumpMessages()

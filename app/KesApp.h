@@ -50,6 +50,7 @@ inline constexpr unsigned IDR_MAINFRAME = 1;
 
 // Command ids the application object handles.
 inline constexpr unsigned ID_REFRESH_VOLUMES = 27807;
+inline constexpr unsigned ID_IOMEGA_DRIVE = 27860;
 
 // At most this many open collections are remembered for the next start.
 inline constexpr int KES_MAX_REOPEN = 16;

@@ -6,6 +6,8 @@
 #include "ProgressStatusBar.h"
 #include "WindowPlacement.h"
 
+#include "media/Twain.h"
+
 #include "platform/framework/Beep.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
@@ -31,7 +33,8 @@
 
 using namespace platform::framework;
 
-CMainFrame::CMainFrame() : m_pStatusBar(new CProgressStatusBar(this)), m_pCoolBar(std::make_unique<CKesCoolBar>(this))
+CMainFrame::CMainFrame()
+    : m_pStatusBar(new CProgressStatusBar(this)), m_pCoolBar(std::make_unique<CKesCoolBar>(this)), m_pTwain(std::make_unique<CTwain>())
 {
     setObjectName(QString::fromLatin1(KES_MAIN_WINDOW_CLASS));
     m_strTitle = theApp.m_strAppTitle;
@@ -218,6 +221,12 @@ void CMainFrame::SetProgress(long current, long total, bool show, const QString&
 }
 
 // ---- windows --------------------------------------------------------------------------------
+
+bool CMainFrame::PreTranslateMessage(QObject* receiver, QEvent* event)
+{
+    // Only a session with its source enabled takes events; otherwise this costs one test.
+    return m_pTwain->ProcessMessage(receiver, event);
+}
 
 void CMainFrame::RestoreChild(QWidget* child)
 {

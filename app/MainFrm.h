@@ -8,6 +8,7 @@
 #include <vector>
 
 class CKesCoolBar;
+class CTwain;
 class CProgressStatusBar;
 
 // Window class name under which a second copy finds the running one.
@@ -63,6 +64,11 @@ public:
 
     void RestoreChild(QWidget* child);
 
+    // The scanner session the Acquire dialog uses; the main window only lets it see every
+    // event first.
+    CTwain& Twain() const { return *m_pTwain; }
+    bool PreTranslateMessage(QObject* receiver, QEvent* event);
+
     // The pieces of a drop: names ending in ".kes" (at least five characters) are collections,
     // any other name is a file to add.
     static void SplitDroppedFiles(const QStringList& names, QStringList& collections, QStringList& files);
@@ -90,4 +96,5 @@ private:
 
     CProgressStatusBar* m_pStatusBar;        // owned by Qt
     std::unique_ptr<CKesCoolBar> m_pCoolBar; // the tool bands (their tool bars are owned by Qt)
+    std::unique_ptr<CTwain> m_pTwain;        // the scanner session
 };

@@ -26,6 +26,8 @@ int main(int argc, char** argv)
     QTemporaryDir odbcHome;
     if (qEnvironmentVariableIsEmpty("ODBCINI"))
         qputenv("ODBCINI", odbcHome.filePath("odbc.ini").toLocal8Bit());
+    // So does the log; a test may still name its own state folder.
+    qputenv("XDG_STATE_HOME", odbcHome.filePath("state").toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     platform::framework::EventHost host(argc, argv);
     return RUN_ALL_TESTS();
