@@ -5,6 +5,7 @@
 #include "DateTimeValue.h"
 
 #include "database/DataSources.h"
+#include "media/FrameGrab.h"
 #include "media/MediaSettings.h"
 
 #include "platform/framework/DialogBuilder.h"
@@ -213,6 +214,9 @@ void CKesApp::ApplyMediaSettings()
     media.pcdPage = m_nPCDPage;
     media.pcdColor = m_nPCDColor;
     SetMediaSettings(media);
+    // Movie thumbnails come from a decoded frame (with the frame-grab dialog unless a batch
+    // asks for fast adding).
+    InstallFrameGrabber();
 }
 
 void CKesApp::SaveSettings()

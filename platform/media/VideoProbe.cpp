@@ -30,6 +30,11 @@ bool ProbeVideo(const QString& path, VideoFacts& facts)
             const AVCodecParameters* par = context->streams[index]->codecpar;
             facts.width = par->width;
             facts.height = par->height;
+            AVRational rate = context->streams[index]->avg_frame_rate;
+            if (rate.num <= 0 || rate.den <= 0)
+                rate = context->streams[index]->r_frame_rate;
+            if (rate.num > 0 && rate.den > 0)
+                facts.frameMs = 1000.0 * rate.den / rate.num;
             ok = par->width > 0 && par->height > 0;
         }
         if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
