@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform::framework {
+class Document;
+}
+
 // What the lower layers of the program (database, media) read of the application object: the
 // "Settings" values, the pump of long operations and its flags, the working folder. The
 // application object `theApp` derives from this class, so these are plain members of it; a
@@ -18,6 +22,22 @@ public:
     virtual bool PumpMessages() = 0;
     // True while a long operation shows its progress (new work is refused).
     virtual bool IsBusy() const = 0;
+
+    // ---- volumes -----------------------------------------------------------------------------
+    // The application object answers these from its drive table; the defaults know no volumes.
+    // The volume name of the file system that holds an absolute path; empty when unknown.
+    virtual QString& GetDriveVolumeName(QString& out, const QString& path)
+    {
+        out.clear();
+        return out;
+    }
+    // Re-roots a stored path onto the mount point where its volume is found now; false (and
+    // the path emptied) when the volume is wanted and not mounted. The default keeps the path.
+    virtual bool ResolveVolumePath(QString& path, const QString& volumeName = QString(),
+                                   platform::framework::Document* doc = nullptr)
+    {
+        return true;
+    }
 
     // ---- pump and idle state -----------------------------------------------------------------
     bool m_bAbort = false;     // makes the next PumpMessages report a cancel

@@ -348,7 +348,15 @@ bool CCollectionDatabase::CreateCollectionTables(bool* tried)
     }
     *tried = true;
     WaitCursor wait;
-    return CreateSchema(layout);
+    // A layout index that fails is the user's choice: OK goes on without it, Cancel gives up.
+    return CreateSchema(layout, [&layout](const QString& statement, int position) {
+        const qsizetype open = statement.indexOf(QLatin1Char('('));
+        const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
+        const QString column = open >= 0 && close > open ? statement.mid(open + 1, close - open - 1) : statement;
+        const QString format = LoadResourceString(IDS_LAYOUT_INDEX_FAILED) + LoadResourceString(IDS_LAYOUT_INDEX_FAILED_CHOICE);
+        const QString text = FormatMessageText(format, column, QStringLiteral("OK"), QStringLiteral("CANCEL"), layout.designName, position);
+        return MessageBox(nullptr, text, QString(), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+    });
 }
 
 bool CCollectionDatabase::CreateSchema(const FieldLayout& layout, const std::function<bool(const QString&, int)>& onIndexFailure)

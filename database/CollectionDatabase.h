@@ -114,6 +114,8 @@ inline constexpr unsigned IDS_NEW_COLLECTION_TITLE = 30290;
 inline constexpr unsigned IDS_NEW_COLLECTION_FILTER = 30291;
 inline constexpr unsigned IDS_NEW_COLLECTION_NAME = 30292;
 inline constexpr unsigned IDS_KEEP_EXISTING_TABLES = 30436;
+inline constexpr unsigned IDS_LAYOUT_INDEX_FAILED = 30307;         // joined with the next one
+inline constexpr unsigned IDS_LAYOUT_INDEX_FAILED_CHOICE = 30346;
 inline constexpr unsigned IDS_COLLECTION_ALREADY_OPEN = 30437;
 
 // The seed database among the program's resources.

@@ -11,6 +11,7 @@
 class CColumnInfo {
 public:
     QString m_strName;          // the column's name
+    QString m_strSqlName;       // the name as the engine reported it, for statements
     int m_nSqlType = 0;         // the ODBC type of the result column
     QString m_strTypeName;      // the engine's own type word
     int m_nDisplaySize = 0;     // the text limit when bound

@@ -36,9 +36,22 @@ private:
 }  // namespace
 
 CFixedRecordset::CFixedRecordset(CCollectionDatabase* pDatabase)
-    : platform::odbc::Recordset(pDatabase->m_bServerMode ? nullptr : &pDatabase->Connection()),
-      m_pDatabase(pDatabase)
+    : platform::odbc::Recordset(nullptr), m_pDatabase(nullptr)
 {
+    SetDatabase(pDatabase);
+}
+
+void CFixedRecordset::SetDatabase(CCollectionDatabase* pDatabase)
+{
+    if (IsOpen())
+        Close();
+    m_pDatabase = pDatabase;
+    m_strConnect.clear();
+    if (!pDatabase) {
+        SetConnection(nullptr);
+        return;
+    }
+    SetConnection(pDatabase->m_bServerMode ? nullptr : &pDatabase->Connection());
     if (pDatabase->m_bServerMode)
         m_strConnect = pDatabase->ConnectStringWithSecret();
     SetRowIdentity(pDatabase->Dialect().rowIdentity);

@@ -13,6 +13,7 @@ class CCollectionDatabase;
 // folder. Tables without key columns are written through the engine's row identity.
 class CFixedRecordset : public platform::odbc::Recordset {
 public:
+    // The database may be null; the set then cannot open until SetDatabase gives it one.
     explicit CFixedRecordset(CCollectionDatabase* pDatabase);
     ~CFixedRecordset() override;
 
@@ -21,6 +22,9 @@ public:
               unsigned options = platform::odbc::kNone) override;
     void Close() override;
     bool Requery() override;
+
+    // Ties a closed set to another collection database (or none).
+    void SetDatabase(CCollectionDatabase* pDatabase);
 
     // Replaces a long-binary field's bytes and marks it changed; a length of 0 makes it null.
     bool SetLongBinary(QByteArray* field, const void* bytes, qsizetype length);

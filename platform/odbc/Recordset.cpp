@@ -89,19 +89,49 @@ QString Recordset::BuildSQL(const QString& given) const
     return sql;
 }
 
+void Recordset::EnsureConnection()
+{
+    if (m_pConnection)
+        return;
+    const QString connect = GetDefaultConnect();
+    auto own = std::make_unique<Connection>();
+    if (connect.isEmpty() || !own->Open(connect))
+        throw Error(connect.isEmpty() ? QStringLiteral("The record set has no connection.") : own->LastError(),
+                    own->LastState());
+    m_ownConnection = std::move(own);
+    m_pConnection = m_ownConnection.get();
+}
+
+void Recordset::SetConnection(Connection* connection)
+{
+    if (m_bOpen)
+        throw Error(QStringLiteral("The connection of an open record set cannot change."));
+    m_ownConnection.reset();
+    m_pConnection = connection;
+}
+
+std::vector<ColumnDescription> Recordset::DescribeResult(const QString& sql)
+{
+    EnsureConnection();
+    Statement statement(*m_pConnection);
+    if (!statement.Prepare(sql))
+        throw Error(statement.LastError(), statement.LastState());
+    std::vector<ColumnDescription> columns;
+    const int count = statement.ColumnCount();
+    for (int i = 1; i <= count; ++i) {
+        ColumnDescription d;
+        if (!statement.Describe(i, &d))
+            break;  // the columns found so far stand
+        columns.push_back(d);
+    }
+    return columns;
+}
+
 bool Recordset::Open(OpenType type, const QString& sql, unsigned options)
 {
     if (m_bOpen)
         Close();
-    if (!m_pConnection) {
-        const QString connect = GetDefaultConnect();
-        auto own = std::make_unique<Connection>();
-        if (connect.isEmpty() || !own->Open(connect))
-            throw Error(connect.isEmpty() ? QStringLiteral("The record set has no connection.") : own->LastError(),
-                        own->LastState());
-        m_ownConnection = std::move(own);
-        m_pConnection = m_ownConnection.get();
-    }
+    EnsureConnection();
     m_openType = type;
     m_nOptions = options;
     m_strOpenSQL = sql;
@@ -147,6 +177,7 @@ void Recordset::Load()
             throw Error(statement.LastError(), statement.LastState());
         }
         Row row;
+        row.values.reserve(m_fields.size());
         if (first == 2) {
             Value id;
             if (!statement.GetData(1, ReadAs::Text, &id))
@@ -168,9 +199,10 @@ void Recordset::Load()
                 throw Error(statement.LastError(), statement.LastState());
             if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
                 v = std::get<QString>(v).toUtf8();
-            if (f.kind == Kind::Text && std::holds_alternative<QString>(v) && f.maxLength > 0)
+            if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
+                && std::get<QString>(v).size() > f.maxLength)
                 v = std::get<QString>(v).left(f.maxLength);
-            row.values.push_back(v);
+            row.values.push_back(std::move(v));
         }
         for (int k : keys)
             row.key.push_back(row.values[size_t(k)]);
@@ -242,6 +274,13 @@ void Recordset::MovePrev()
     while (i >= 0 && m_rows[size_t(i)].deleted)
         --i;
     Show(std::max(i, -1L));
+}
+
+void Recordset::SetAbsolutePosition(long row)
+{
+    if (row < 0)
+        row = -1;
+    Show(std::min(row, long(m_rows.size())));
 }
 
 void Recordset::MoveLast()

@@ -63,6 +63,14 @@ public:
     void MovePrev();
     void MoveLast();
     long GetRecordCount() const;  // rows read, deleted ones included
+    // The 0-based row of the result that is current (-1 before the first row, the row count
+    // after the last); rows deleted through the set keep their numbers.
+    long GetAbsolutePosition() const { return m_nCurrent; }
+    // Makes a row of the result current by its number; a number outside the result leaves the
+    // set before the first (negative) or after the last row. A deleted row may be made current.
+    void SetAbsolutePosition(long row);
+    bool IsEditing() const { return m_editMode != EditMode::None; }  // between AddNew or Edit and Update
+    bool IsAdding() const { return m_editMode == EditMode::AddNew; }  // between AddNew and Update
 
     bool CanUpdate() const;
     bool CanAppend() const { return CanUpdate(); }
@@ -102,6 +110,11 @@ protected:
     void BindLongBinary(const QString& column, QByteArray* field);
     // Forgets every binding (only while the set is closed).
     void ClearBindings();
+    // Describes every result column of a statement without running it (the statement is only
+    // prepared), on the set's connection. Throws Error.
+    std::vector<ColumnDescription> DescribeResult(const QString& sql);
+    // Uses another shared connection (null: one of the set's own); only while the set is closed.
+    void SetConnection(Connection* connection);
     // The table changes are written to and the columns that find one of its rows.
     void SetUpdateTable(const QString& table, const QStringList& keyColumns = QStringList());
     void SetRowIdentity(const RowIdentity& identity) { m_identity = identity; }
@@ -125,6 +138,7 @@ private:
     };
 
     QString BuildSQL(const QString& sql) const;
+    void EnsureConnection();
     bool UsesIdentity() const;
     void Load();
     void Show(long index);

@@ -136,6 +136,15 @@ bool Statement::Execute(const QString& sql, const std::vector<Param>& params)
     return Check(SQLExecute(m_hStmt));
 }
 
+bool Statement::Prepare(const QString& sql)
+{
+    if (!m_hStmt)
+        return false;
+    CloseCursor();
+    QByteArray text = sql.toUtf8();
+    return Check(SQLPrepare(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+}
+
 void Statement::CloseCursor()
 {
     if (m_hStmt)
@@ -238,8 +247,35 @@ bool Statement::GetData(int column, ReadAs kind, Value* out)
             *out = Timestamp{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
         return true;
     }
+    case ReadAs::Text: {
+        // Most texts fit one read: they become the value without a copy of their bytes.
+        char chunk[1024];
+        SQLLEN length = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, col, SQL_C_CHAR, chunk, sizeof chunk, &length);
+        if (rc == SQL_NO_DATA) {
+            *out = QString();
+            return Check(SQL_SUCCESS);
+        }
+        if (!Check(rc))
+            return false;
+        if (length == SQL_NULL_DATA)
+            return true;
+        if (length >= 0 && length < SQLLEN(sizeof chunk)) {
+            *out = QString::fromUtf8(chunk, qsizetype(length));
+            return true;
+        }
+        // Longer: what was read, then the rest in pieces.
+        QByteArray bytes(chunk, qsizetype(sizeof chunk) - 1);
+        QByteArray rest;
+        bool isNull = false;
+        short last = 0;
+        if (!ReadPieces(m_hStmt, col, SQL_C_CHAR, &rest, &isNull, &last))
+            return Check(last);
+        Check(SQL_SUCCESS);
+        *out = QString::fromUtf8(bytes + rest);
+        return true;
+    }
     case ReadAs::Bool:
-    case ReadAs::Text:
     case ReadAs::Binary: {
         QByteArray bytes;
         bool isNull = false;

@@ -51,6 +51,8 @@ public:
     bool ExecDirect(const QString& sql);
     // Prepares and runs a statement with its parameters ('?' markers, in order).
     bool Execute(const QString& sql, const std::vector<Param>& params);
+    // Prepares a statement without running it (its result columns can then be described).
+    bool Prepare(const QString& sql);
     // Ends the current result (the handle can run another statement).
     void CloseCursor();
 
