@@ -1,0 +1,195 @@
+// The main record set on a large collection: opening 100,000 records on SQLite, then moving to
+// 10,000 random list positions and reading five fields at each, beside the same rows read
+// with SQLite's own interface in the same program. Run by hand:
+//
+//     kes_bench_kesset [records] [positions]
+//
+// The figures to aim at: the open under 1 s, and the positioned reads at most 3 times the
+// plain query's time.
+
+#include "app/KesAppBase.h"
+#include "database/CollectionDatabase.h"
+#include "database/KesSet.h"
+#include "platform/framework/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+class BenchApp : public CKesAppBase {
+public:
+    bool PumpMessages() override { return false; }
+    bool IsBusy() const override { return false; }
+};
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The five fields read at each position, by column name.
+const char* const kFields[] = {"Field1", "Field2", "NumField9", "DateField11", "FileName"};
+
+bool Fill(const QString& path, int records)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO KesData (ID, TAGS, Field1, Field2, Field3, Field4, Field5, NumField9, NumField10, "
+                       "DateField11, FileSize, ImageWidth, ImageHeight, BitsPerPixel, FileName, FileType, VolumeName, "
+                       "FileCreTime, FileModTime, RecModTime, RecCreTime) "
+                       "VALUES (?, -1, ?, ?, ?, ?, ?, ?, ?, '2004-05-06 07:08:09', ?, 640, 480, 24, ?, 'JPEG', 'disk', "
+                       "'2004-05-06 07:08:09', '2004-05-06 07:08:09', '2004-05-06 07:08:09', '2004-05-06 07:08:09')",
+                       -1, &insert, nullptr);
+    std::mt19937 random(7);
+    for (int id = 1; id <= records; ++id) {
+        sqlite3_bind_int(insert, 1, id);
+        for (int f = 0; f < 5; ++f) {
+            const QByteArray text = QStringLiteral("text %1 of record %2").arg(f).arg(random() % 100000).toUtf8();
+            sqlite3_bind_text(insert, 2 + f, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_int(insert, 7, int(random() % 1000));
+        sqlite3_bind_int(insert, 8, id * 3);
+        sqlite3_bind_int(insert, 9, 100000 + int(random() % 5000000));
+        const QByteArray name = QStringLiteral("IMG_%1.JPG").arg(id, 6, 10, QLatin1Char('0')).toUtf8();
+        sqlite3_bind_text(insert, 10, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            return false;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    BenchApp app;
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int positions = argc > 2 ? std::atoi(argv[2]) : 10000;
+
+    // A private driver list, so that the machine's own data sources play no part.
+    QTemporaryDir dir;
+    QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
+    if (!drivers.open(QIODevice::WriteOnly))
+        return 1;
+    drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    drivers.close();
+    qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+    qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
+    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.text));
+        return platform::framework::IDOK;
+    });
+
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    {
+        CCollectionDatabase db;
+        db.m_strDriver = QStringLiteral("SQLite3");
+        db.m_strConnectAttributes = QStringLiteral("DRIVER={SQLite3};");
+        db.m_strDatabasePath = path;
+        FieldLayout layout;
+        GetFixedLayout(LAYOUT_8TEXT_2NUM_2DATE, &layout);
+        if (!db.Connect() || !db.CreateSchema(layout)) {
+            std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+            return 1;
+        }
+    }
+    auto filling = Clock::now();
+    if (!Fill(path, records)) {
+        std::fprintf(stderr, "the records could not be written\n");
+        return 1;
+    }
+    std::printf("records written: %d in %.2f s\n", records, Seconds(filling));
+
+    CCollectionDatabase db;
+    db.m_strDriver = QStringLiteral("SQLite3");
+    db.m_strConnectAttributes = qEnvironmentVariable("KES_BENCH_CONNECT", QStringLiteral("DRIVER={SQLite3};"));
+    db.m_strDatabasePath = path;
+    if (!db.Connect())
+        return 1;
+
+    CKesSet set(&db);
+    auto opening = Clock::now();
+    if (!set.Open(platform::odbc::OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData"))) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(set.LastError()));
+        return 1;
+    }
+    const double openTime = Seconds(opening);
+
+    std::mt19937 random(11);
+    std::vector<int> chosen(static_cast<std::size_t>(positions));
+    for (int& p : chosen)
+        p = int(random() % unsigned(set.GetCount()));
+    std::vector<int> columns;
+    for (const char* f : kFields)
+        columns.push_back(set.FindColumn(QLatin1String(f)));
+    std::vector<std::int32_t> ids;
+    for (int p : chosen)
+        ids.push_back(set.GetIDAt(p));
+
+    std::size_t checksum = 0;
+    auto reading = Clock::now();
+    for (int p : chosen) {
+        if (!set.MoveToPosition(p))
+            return 1;
+        for (int c : columns)
+            checksum += size_t(set.GetFieldText(c).size());
+    }
+    const double setTime = Seconds(reading);
+
+    // The same rows through SQLite itself: one prepared query by identifier, five columns read
+    // as text, and the whole table read once as the open reads it.
+    sqlite3* plain = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* byId = nullptr;
+    sqlite3_prepare_v2(plain, "SELECT Field1, Field2, NumField9, DateField11, FileName FROM KesData WHERE ID = ?", -1, &byId,
+                       nullptr);
+    std::size_t plainChecksum = 0;
+    auto plainReading = Clock::now();
+    for (std::int32_t id : ids) {
+        sqlite3_bind_int(byId, 1, id);
+        if (sqlite3_step(byId) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                plainChecksum += size_t(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(byId, c))).size());
+        sqlite3_reset(byId);
+    }
+    const double plainTime = Seconds(plainReading);
+    sqlite3_finalize(byId);
+
+    sqlite3_stmt* all = nullptr;
+    sqlite3_prepare_v2(plain, "SELECT * FROM KesData ORDER BY ID", -1, &all, nullptr);
+    auto plainOpening = Clock::now();
+    long rows = 0;
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(all); ++c)
+            sqlite3_column_text(all, c);
+        ++rows;
+    }
+    const double plainOpenTime = Seconds(plainOpening);
+    sqlite3_finalize(all);
+    sqlite3_close(plain);
+
+    std::printf("open of %d records:            %8.3f s   (SQLite reading every row: %.3f s, ratio %.1f)\n", set.GetCount(),
+                openTime, plainOpenTime, openTime / plainOpenTime);
+    std::printf("%d positions, 5 fields each:  %8.3f s\n", positions, setTime);
+    std::printf("the same rows through SQLite:    %8.3f s\n", plainTime);
+    std::printf("ratio:                           %8.2f\n", setTime / plainTime);
+    if (checksum == 0 || rows != records)
+        std::printf("(warning: %zu / %zu characters, %ld rows)\n", checksum, plainChecksum, rows);
+    return 0;
+}
