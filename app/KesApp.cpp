@@ -4,6 +4,9 @@
 #include "Log.h"
 #include "MainFrm.h"
 
+#include "database/NewLayoutDlg.h"
+#include "database/OperationProgress.h"
+#include "document/KesDoc.h"
 #include "media/IomegaDrives.h"
 
 #include "platform/framework/Beep.h"
@@ -179,6 +182,14 @@ bool CKesApp::InitInstance()
     StartInstanceServer();
     WatchMounts();
 
+    // Long database operations show their progress in the main window's status bar; new
+    // collections get the layout dialogs.
+    SetOperationProgressHandler([](long current, long total, bool show, const QString& text) {
+        if (CMainFrame* main = theApp.GetMainFrame())
+            main->SetProgress(current, total, show, text);
+    });
+    InstallLayoutChooser(m_profile.get());
+
     // Iomega drives: their library does not exist here, so the scan finds none and the
     // default-drive question, which only offers found drives, ends unanswered.
     try {
@@ -275,6 +286,11 @@ void CKesApp::LogEscapedException(std::exception_ptr e)
 bool CKesApp::OnIdle(long count)
 {
     OpenRequestedFiles();
+    if (count == 0) {
+        for (Document* doc : OpenDocuments())
+            if (auto* collection = dynamic_cast<CKesDoc*>(doc))
+                collection->OnIdle();
+    }
     // The start-up window's timeout and the welcome choice join here.
     if (m_nModalDepth > 0)
         return Application::OnIdle(count);

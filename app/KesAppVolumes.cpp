@@ -6,6 +6,9 @@
 #include "MainFrm.h"
 #include "MountWatcher.h"
 
+#include "document/KesDoc.h"
+#include "document/RangeHint.h"
+
 #include "platform/framework/Document.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WaitCursor.h"
@@ -19,7 +22,6 @@ using namespace platform::framework;
 namespace {
 
 // The update hint kind that tells views the availability of files changed.
-constexpr LPARAM kHintFilesChanged = 16;
 
 bool IsSeparator(QChar c)
 {
@@ -206,8 +208,15 @@ bool CKesApp::ResolveVolumePath(QString& path, const QString& volumeName, Docume
 void CKesApp::RefreshAllViews()
 {
     // Every view of every open collection checks again which of its files are there.
-    for (Document* doc : m_docList)
-        doc->UpdateAllViews(nullptr, kHintFilesChanged);
+    // A copy: a view may close its collection while it handles the hint.
+    const std::list<Document*> docs = m_docList;
+    for (Document* doc : docs) {
+        if (std::find(m_docList.begin(), m_docList.end(), doc) == m_docList.end())
+            continue;
+        CRangeHint hint(HINT_FILES_CHANGED, HINT_ALL, HINT_ALL);
+        if (auto* collection = dynamic_cast<CKesDoc*>(doc))
+            collection->NotifyViews(nullptr, 0, &hint);
+    }
 }
 
 void CKesApp::OnRefreshVolumes()

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "database/CollectionDatabase.h"
+#include "database/KesSet.h"
+
+#include "platform/framework/Document.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CRangeHint;
+struct CollectionFileData;
+
+namespace platform::framework {
+class ChildFrame;
+class View;
+}  // namespace platform::framework
+
+// The document of one open collection, or of one open portfolio of an open collection.
+//
+// A collection document owns the connection (m_db) and is in theApp.m_docList from a successful
+// opening or creation until it is closed. A portfolio document has a master (the collection
+// document), works on the master's connection through GetRootDatabase, is in exactly its
+// master's m_portfolioDocs while open and never in m_docList; a collection has at most one open
+// portfolio document per portfolio identifier. Its path name is the master's path name followed
+// by "(Portfolio <name>)". The main record set always points at the root database, or at none
+// once the document is closing. A document is torn down only when no operation uses it: a close
+// that arrives while an operation runs asks the operation to stop and waits for the next idle
+// pass.
+class CKesDoc : public platform::framework::Document {
+public:
+    CKesDoc();
+    ~CKesDoc() override;
+
+    // ---- framework operations --------------------------------------------------------------
+    // Reads (loading) or writes the collection file at `path`. A refused file leaves the
+    // document as it was; the reason is in m_strFileError.
+    bool Serialize(bool loading, const QString& path);
+    // The full form of the path; the title is left as it is.
+    void SetPathName(const QString& path, bool addToRecentFiles = true) override;
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path);
+    void OnCloseDocument() override;
+    bool CanCloseFrame(platform::framework::ChildFrame* frame) override;
+    // Never asks: a modified document is saved at once. Refused while an operation runs (the
+    // operation is asked to stop), for the first five such requests of a run.
+    bool SaveModified() override;
+    // The check for other users' changes, for collections in server mode; called at idle time.
+    // Also carries out a close that had to wait for an operation to end.
+    void OnIdle();
+
+    // ---- own operations ---------------------------------------------------------------------
+    // Settles data source and driver, connects (or creates), opens the main record set, saves
+    // the collection file when needed and sets the title.
+    bool OpenDatabase(bool create);
+    bool OpenNewDatabase(const QString& collectionPath);
+    bool OpenPortfolio(const QString& portfolioPath);
+    CCollectionDatabase* GetRootDatabase();
+    CKesDoc* GetRootDocument();  // the document that owns the root database
+    // 0 found, 100 no data source of that name, -1 no ODBC environment, 1 a listing error.
+    int GetDataSourceDriver(const QString& dataSource, QString& driver);
+    // Dispatches an update hint: this document's own reaction, the other open documents of the
+    // collection, then this document's views except the sender.
+    void NotifyViews(platform::framework::View* pSender, platform::framework::LPARAM lHint, CRangeHint* pHint);
+    // The old-format conversion; not available here (its outside converter does not exist on
+    // this system).
+    bool ConvertOldCollection(const QString& path);
+
+    bool IsPortfolio() const { return m_pMaster != nullptr; }
+    bool IsClosePending() const { return m_bClosePending; }
+
+    // How the data source chooser is asked: true with the chosen name, false after Cancel.
+    // The default shows CDataSourceDlg over the main window. Tests script it.
+    using DataSourceChooser = std::function<bool(QString* name)>;
+    static void SetDataSourceChooser(DataSourceChooser chooser);
+    // The process-wide count of close requests refused because an operation ran.
+    static int BusyRefusals();
+    static void ResetBusyRefusals();
+
+    // Splits a portfolio path "<collection>(Portfolio <name>)" (or "(PORTFOLIO "); false when
+    // the path has no such marker or no closing parenthesis.
+    static bool SplitPortfolioPath(const QString& path, QString* collectionPath, QString* portfolioName);
+    // The title of a collection file path: the file name without folder and extension; a dot
+    // or slash in first place stays.
+    static QString TitleFromPath(const QString& path);
+
+    // ---- members ----------------------------------------------------------------------------
+    CCollectionDatabase m_db;               // the connection (collection documents only)
+    CKesSet m_mainSet;                      // the records this document shows
+    CKesDoc* m_pMaster = nullptr;           // a portfolio document's collection document
+    std::vector<CKesDoc*> m_portfolioDocs;  // open portfolio documents (collection documents only)
+    std::int32_t m_nWindowRecord = 0;       // the record a record window being opened shows
+    QVector<std::uint16_t> m_gridColumnOrder;   // grid list columns, field numbers of the main set
+    QVector<std::uint16_t> m_gridColumnWidths;  // their widths in pixels, parallel to the order
+    bool m_bReadOnly = false;               // the collection file was read-only when last opened or saved
+    QStringList m_filePaths;                // file operations: full paths of the selected records' files
+    QStringList m_fileVolumes;              // their volume names
+    QVector<std::uint32_t> m_fileIds;       // their record identifiers
+    bool m_bOldFileVersion = false;         // a collection file of the oldest readable version was read
+    bool m_bNotifying = false;              // a hint is being dispatched
+    bool m_bReadOnlyWarned = false;         // message 15 was shown for this document
+    std::uint32_t m_dwLastChangeCheck = 0;  // tick of the last check for other users' changes
+    QString m_strAddError;                  // why the last file addition failed
+    QString m_strFileError;                 // why the collection file was refused or not written
+
+private:
+    void AppendToDocList();
+    void RemoveFromDocList();
+    // Takes the contents of a collection file, keeping only what may reach a statement or a
+    // connection; true when something was left out (the file is then written again).
+    bool TakeFileData(const CollectionFileData& data);
+    CollectionFileData MakeFileData() const;
+    // A portfolio document no longer tied to its master (the master goes first).
+    void DetachFromMaster();
+    // The master's portfolio documents, detached (while the program ends) or closed.
+    void CloseOrDetachPortfolios(bool detachOnly);
+    // Reopens the main record set on its kept SQL, closed when that fails.
+    bool ReopenMainSet();
+    // The reaction of this document to a hint; false when the document is going away.
+    bool ProcessHint(platform::framework::View* pSender, CRangeHint* pHint);
+    bool WarnReadOnly(const QString& path);  // message 15 once; always false
+
+    bool m_bClosePending = false;  // closing waits for the running operation to end
+    bool m_bListed = false;        // in theApp.m_docList
+};
+
+// The strings of the collection document.
+inline constexpr unsigned IDS_COLLECTION_READ_ONLY = 15;
+inline constexpr unsigned IDS_IMPORT_KST_FAILED = 170;
+inline constexpr unsigned IDS_NEW_COLLECTION_DB_ERROR = 30223;
+inline constexpr unsigned IDS_NEW_COLLECTION_ERROR = 30224;
+inline constexpr unsigned IDS_COLLECTION_FILE_STATUS = 30225;
+inline constexpr unsigned IDS_OPEN_COLLECTION_ERROR = 30227;
+inline constexpr unsigned IDS_OPEN_COLLECTION_DB_ERROR = 30228;
+inline constexpr unsigned IDS_OPEN_COLLECTION_DATA_SOURCE = 30229;
+inline constexpr unsigned IDS_DATA_SOURCE_INVALID = 30230;
+inline constexpr unsigned IDS_DATA_SOURCE_NOT_MADE = 30233;
+inline constexpr unsigned IDS_DATA_SOURCES_NOT_LISTED = 30235;
+inline constexpr unsigned IDS_TABLE_NOT_OPENED = 30238;
+inline constexpr unsigned IDS_PORTFOLIO_TABLE_NOT_OPENED = 30239;
+inline constexpr unsigned IDS_PORTFOLIO_NOT_FOUND = 30240;
+inline constexpr unsigned IDS_COLLECTION_FILE_DAMAGED = 30480;
+inline constexpr unsigned IDS_COLLECTION_FILE_NOT_SAVED = 30481;
+inline constexpr unsigned IDS_OLD_COLLECTION_UNAVAILABLE = 30482;
+
+// Close requests refused while an operation runs, per run, before a close is let through.
+inline constexpr int KES_BUSY_CLOSE_REFUSALS = 5;
+// Milliseconds between two checks for other users' changes.
+inline constexpr std::uint32_t KES_CHANGE_CHECK_INTERVAL = 3000;

@@ -1,0 +1,144 @@
+#include "DocumentTestSupport.h"
+
+#include "document/RangeHint.h"
+#include "tests/support/PostgresServer.h"
+
+#include "app/KesApp.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/ResourceManager.h"
+#include "platform/odbc/Statement.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace kes::test {
+
+namespace {
+
+// Drivers and data sources in temporary files, set up before anything asks the driver manager.
+struct OdbcSandbox {
+    OdbcSandbox()
+    {
+        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
+        if (drivers.open(QIODevice::WriteOnly))
+            drivers.write("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n\n"
+                          "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\nDriver=psqlodbcw.so\n"
+                          "Setup=libodbcpsqlS.so\n");
+        drivers.close();
+        QFile system(dir.filePath(QStringLiteral("odbc.ini")));
+        system.open(QIODevice::WriteOnly);
+        system.close();
+        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+        qputenv("ODBCINI", dir.filePath(QStringLiteral("user-odbc.ini")).toLocal8Bit());
+    }
+    QTemporaryDir dir;
+};
+[[maybe_unused]] const OdbcSandbox g_sandbox;
+
+}  // namespace
+
+platform::framework::DocTemplate* DocumentTest::s_pTemplate = nullptr;
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+void RecordingView::OnUpdate(platform::framework::View*, platform::framework::LPARAM, platform::framework::Object* pHint)
+{
+    const auto* hint = dynamic_cast<const CRangeHint*>(pHint);
+    Log() << QStringLiteral("%1:%2").arg(GetDocument() ? GetDocument()->GetTitle() : QStringLiteral("?")).arg(hint ? hint->kind : -1);
+}
+
+QStringList& RecordingView::Log()
+{
+    static QStringList log;
+    return log;
+}
+
+void DocumentTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    platform::framework::ResourceManager::Instance().LoadLanguageBundle(0, QStringLiteral(KES_BUILD_RESOURCE_DIR));
+    platform::framework::SetMessageBoxHandler([this](const platform::framework::MessageBoxRequest& r) {
+        m_boxes.push_back(r);
+        return m_nAnswer;
+    });
+    CKesDoc::SetDataSourceChooser([this](QString* name) {
+        ++m_nChooserCalls;
+        if (m_chooserAnswers.isEmpty())
+            return false;
+        *name = m_chooserAnswers.takeFirst();
+        return true;
+    });
+    if (!s_pTemplate) {
+        s_pTemplate = theApp.AddDocTemplate(std::make_unique<platform::framework::DocTemplate>(
+            13, [] { return new CKesDoc; }, [] { return new platform::framework::ChildFrame; },
+            [] { return new RecordingView; }));
+    }
+    theApp.m_workDir = m_dir.path();
+    RecordingView::Log().clear();
+}
+
+void DocumentTest::TearDown()
+{
+    // Every document goes before the application object does.
+    theApp.CloseAllDocuments(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CKesDoc::SetDataSourceChooser({});
+    platform::framework::SetMessageBoxHandler({});
+}
+
+void DocumentTest::PrepareConnection(CKesDoc& doc, Engine engine)
+{
+    if (engine == Engine::SQLite) {
+        doc.m_db.m_strDataSource = QStringLiteral("Orn Access");
+        doc.m_db.m_strDriver = QStringLiteral("SQLite3");
+        return;
+    }
+    QString error;
+    PostgresServer* server = PostgresServer::Shared(&error);
+    ASSERT_TRUE(server) << error.toStdString();
+    doc.m_db.m_strDataSource = QStringLiteral("Kes Server");
+    doc.m_db.m_strDriver = QStringLiteral("PostgreSQL Unicode");
+    QString items = server->ConnectItems();
+    items.remove(QStringLiteral("DRIVER={PostgreSQL Unicode};"));
+    doc.m_db.m_strConnectAttributes = items;
+}
+
+QString DocumentTest::CreateCollection(Engine engine, const QString& name)
+{
+    const QString path = m_dir.filePath(name + QStringLiteral(".kes"));
+    auto* doc = new CKesDoc;
+    s_pTemplate->AddDocument(doc);
+    PrepareConnection(*doc, engine);
+    const bool made = doc->OpenNewDatabase(path);
+    EXPECT_TRUE(made) << CCollectionDatabase::LastError().toStdString();
+    if (made)
+        doc->OnCloseDocument();
+    else
+        delete doc;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return path;
+}
+
+CKesDoc* DocumentTest::Open(const QString& path)
+{
+    return dynamic_cast<CKesDoc*>(theApp.OpenDocumentFile(path));
+}
+
+void DocumentTest::Exec(CKesDoc* doc, const QString& sql)
+{
+    ASSERT_TRUE(doc->GetRootDatabase()->Execute(sql)) << sql.toStdString() << ": " << CCollectionDatabase::LastError().toStdString();
+}
+
+QStringList DocumentTest::BoxTexts() const
+{
+    QStringList texts;
+    for (const auto& b : m_boxes)
+        texts << b.text;
+    return texts;
+}
+
+}  // namespace kes::test

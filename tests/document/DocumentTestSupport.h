@@ -1,0 +1,59 @@
+#pragma once
+
+#include "document/KesDoc.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/View.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace platform::framework {
+class DocTemplate;
+}
+
+// What the document tests share: a private ODBC configuration (the two drivers and the user's
+// data sources in temporary files), the English strings, message boxes answered and recorded,
+// a scripted data-source chooser, and a document template of CKesDoc whose views record every
+// hint they receive in one shared log.
+namespace kes::test {
+
+enum class Engine { SQLite, PostgreSQL };
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info);
+
+// A view that writes "<document title>:<hint kind>" to the shared log for each hint.
+class RecordingView : public platform::framework::View {
+public:
+    void OnUpdate(platform::framework::View* pSender, platform::framework::LPARAM lHint, platform::framework::Object* pHint) override;
+    static QStringList& Log();
+};
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Fills a document's connection for an engine: the data source "Orn Access" on SQLite, or
+    // "Kes Server" with the test server's items on PostgreSQL (both made by the document).
+    void PrepareConnection(CKesDoc& doc, Engine engine);
+    // A new collection made through a document and closed again; its collection file's path.
+    QString CreateCollection(Engine engine, const QString& name = QStringLiteral("coll"));
+    // Opens a collection or portfolio path through the application (its template).
+    CKesDoc* Open(const QString& path);
+    // Runs a statement on a collection's connection.
+    static void Exec(CKesDoc* doc, const QString& sql);
+    // The texts of the boxes shown so far.
+    QStringList BoxTexts() const;
+
+    QTemporaryDir m_dir;
+    std::vector<platform::framework::MessageBoxRequest> m_boxes;
+    int m_nAnswer = platform::framework::IDOK;  // what every box answers
+    QStringList m_chooserAnswers;               // names the chooser gives, in order; then Cancel
+    int m_nChooserCalls = 0;
+    static platform::framework::DocTemplate* s_pTemplate;
+};
+
+}  // namespace kes::test
