@@ -1,5 +1,7 @@
 #include "DatabaseTestSupport.h"
 
+#include "tests/support/OdbcSandbox.h"
+
 #include "tests/support/PostgresServer.h"
 
 #include "app/KesAppBase.h"
@@ -19,38 +21,13 @@ public:
 };
 TestApp g_app;
 
-// Drivers and data sources in temporary files, set up before anything asks the driver manager.
-struct OdbcSandbox {
-    OdbcSandbox()
-    {
-        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
-        if (drivers.open(QIODevice::WriteOnly))
-            drivers.write("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n\n"
-                          "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\nDriver=psqlodbcw.so\n"
-                          "Setup=libodbcpsqlS.so\n");
-        drivers.close();
-        QFile system(dir.filePath(QStringLiteral("odbc.ini")));
-        system.open(QIODevice::WriteOnly);
-        system.close();
-        userIni = dir.filePath(QStringLiteral("user-odbc.ini"));
-        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-        qputenv("ODBCINI", userIni.toLocal8Bit());
-    }
-    QTemporaryDir dir;
-    QString userIni;
-};
-OdbcSandbox& Sandbox()
-{
-    static OdbcSandbox sandbox;
-    return sandbox;
-}
-[[maybe_unused]] const bool g_sandboxReady = (Sandbox(), true);
+[[maybe_unused]] const bool g_sandboxReady = (OdbcSandboxUserIni(), true);
 
 }  // namespace
 
 QString PrivateUserIni()
 {
-    return Sandbox().userIni;
+    return OdbcSandboxUserIni();
 }
 
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info)

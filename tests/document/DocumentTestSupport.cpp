@@ -1,5 +1,7 @@
 #include "DocumentTestSupport.h"
 
+#include "tests/support/OdbcSandbox.h"
+
 #include "document/RangeHint.h"
 #include "tests/support/PostgresServer.h"
 
@@ -17,24 +19,7 @@ namespace kes::test {
 namespace {
 
 // Drivers and data sources in temporary files, set up before anything asks the driver manager.
-struct OdbcSandbox {
-    OdbcSandbox()
-    {
-        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
-        if (drivers.open(QIODevice::WriteOnly))
-            drivers.write("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n\n"
-                          "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\nDriver=psqlodbcw.so\n"
-                          "Setup=libodbcpsqlS.so\n");
-        drivers.close();
-        QFile system(dir.filePath(QStringLiteral("odbc.ini")));
-        system.open(QIODevice::WriteOnly);
-        system.close();
-        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-        qputenv("ODBCINI", dir.filePath(QStringLiteral("user-odbc.ini")).toLocal8Bit());
-    }
-    QTemporaryDir dir;
-};
-[[maybe_unused]] const OdbcSandbox g_sandbox;
+[[maybe_unused]] const bool g_sandboxReady = (OdbcSandboxUserIni(), true);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 #include "platform/odbc/Connection.h"
+
+#include "tests/support/OdbcSandbox.h"
 #include "platform/odbc/Environment.h"
 #include "platform/odbc/Installer.h"
 #include "platform/odbc/Recordset.h"
@@ -13,28 +15,8 @@ using namespace platform::odbc;
 
 namespace {
 
-// The SQLite driver and user data sources in temporary files, set before the driver manager
-// reads its configuration.
-struct Sandbox {
-    Sandbox()
-    {
-        QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
-        drivers.open(QIODevice::WriteOnly);
-        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n");
-        drivers.close();
-        userIni = dir.filePath(QStringLiteral("user.ini"));
-        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-        qputenv("ODBCINI", userIni.toLocal8Bit());
-    }
-    QTemporaryDir dir;
-    QString userIni;
-};
-Sandbox& TheSandbox()
-{
-    static Sandbox s;
-    return s;
-}
-[[maybe_unused]] const bool g_ready = (TheSandbox(), true);
+// Drivers and user data sources in temporary files, set before the driver manager reads them.
+[[maybe_unused]] const bool g_ready = (kes::test::OdbcSandboxUserIni(), true);
 
 // A table with a key and one without, over a fresh SQLite file.
 class People : public Recordset {
@@ -152,7 +134,7 @@ TEST(Odbc, UserDataSourcesAreWrittenForTheirOwnerOnly)
                                                {{QStringLiteral("Timeout"), QStringLiteral("100")}}, &error))
         << error.toStdString();
     EXPECT_EQ(installer::UserDataSourceDriver(QStringLiteral("Mine")), QStringLiteral("SQLite3"));
-    EXPECT_EQ(QFile::permissions(TheSandbox().userIni) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFile::permissions(kes::test::OdbcSandboxUserIni()) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
     std::vector<DataSourceInfo> sources;
     ASSERT_TRUE(Environment::Shared().DataSources(&sources, &error));
