@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 
 #include "platform/framework/MessageBox.h"
+#include "platform/odbc/Installer.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
 
@@ -14,9 +15,7 @@
 #include <QVersionNumber>
 
 #include <dlfcn.h>
-#include <odbcinst.h>
 
-#include <vector>
 
 using namespace platform::framework;
 using platform::registry::Profile;
@@ -48,28 +47,6 @@ QString QtLibraryPath()
     if (::dladdr(reinterpret_cast<void*>(&qVersion), &info) && info.dli_fname)
         return QString::fromLocal8Bit(info.dli_fname);
     return QStringLiteral("the Qt 6 libraries");
-}
-
-// The installed drivers as unixODBC's installer lists them (the sections of odbcinst.ini).
-QStringList InstalledOdbcDrivers(bool* ok)
-{
-    std::vector<char> buffer(4096);
-    for (;;) {
-        WORD used = 0;
-        if (!SQLGetInstalledDrivers(buffer.data(), static_cast<WORD>(buffer.size()), &used)) {
-            *ok = false;
-            return {};
-        }
-        if (used + 2u < buffer.size() || buffer.size() >= 0x8000)
-            break;
-        buffer.resize(buffer.size() * 2);  // the list may have been cut short
-    }
-    *ok = true;
-    QStringList names;
-    buffer.back() = '\0';
-    for (const char* p = buffer.data(); *p && p < buffer.data() + buffer.size(); p += qstrlen(p) + 1)
-        names << QString::fromLocal8Bit(p);
-    return names;
 }
 
 }  // namespace
@@ -137,9 +114,9 @@ OdbcDriverState CheckOdbcDrivers(const QStringList& installed, bool ok)
 
 OdbcDriverState CheckOdbcDrivers()
 {
-    bool ok = false;
-    const QStringList installed = InstalledOdbcDrivers(&ok);
-    return CheckOdbcDrivers(installed, ok);
+    QString error;
+    const QStringList installed = platform::odbc::installer::InstalledDrivers(&error);
+    return CheckOdbcDrivers(installed, error.isEmpty());
 }
 
 bool CKesApp::CheckEnvironment(bool firstRun)
