@@ -194,6 +194,26 @@ bool CKesSet::ReadLongText(std::int32_t id, int table, QString& text)
     return false;
 }
 
+namespace {
+// Adds or replaces the long text of one record in a long-text set opened on that record, and
+// closes the set. False when the text could not be put into the row.
+template <class LongTextSet>
+bool PutLongText(LongTextSet& set, std::int32_t id, const QByteArray& bytes)
+{
+    if (set.IsBOF() && set.IsEOF()) {
+        set.AddNew();
+        set.m_ID = id;
+    } else {
+        set.Edit();
+    }
+    if (!set.SetLongBinary(&set.m_DESCTEXT, bytes.constData(), bytes.size()))
+        return false;
+    set.Update();
+    set.Close();
+    return true;
+}
+}  // namespace
+
 bool CKesSet::WriteLongText(std::int32_t id, int table, const QString& text)
 {
     if (!m_pDatabase)
@@ -204,18 +224,10 @@ bool CKesSet::WriteLongText(std::int32_t id, int table, const QString& text)
         set.m_ID = id;
         if (!set.OpenRecord())
             return false;
-        if (set.IsBOF() && set.IsEOF()) {
-            set.AddNew();
-            set.m_ID = id;
-        } else {
-            set.Edit();
-        }
         QByteArray bytes = text.toUtf8();
         bytes.append('\0');
-        if (!set.SetLongBinary(&set.m_DESCTEXT, bytes.constData(), bytes.size()))
+        if (!PutLongText(set, id, bytes))
             return false;
-        set.Update();
-        set.Close();
         NotifyChange();
         return true;
     } catch (const Error& e) {
@@ -257,16 +269,8 @@ bool CKesSet::WriteDescription(std::int32_t id, const char* buffer, int size)
         CLongTextSet set(m_pDatabase, id, true);
         if (!set.IsOpen())
             return false;
-        if (set.IsBOF() && set.IsEOF()) {
-            set.AddNew();
-            set.m_ID = id;
-        } else {
-            set.Edit();
-        }
-        if (!set.SetLongBinary(&set.m_DESCTEXT, text.constData(), text.size()))
+        if (!PutLongText(set, id, text))
             return false;
-        set.Update();
-        set.Close();
         NotifyChange();
         return true;
     } catch (const Error& e) {
