@@ -8,6 +8,8 @@
 #include "database/OperationProgress.h"
 #include "document/KesDoc.h"
 #include "media/IomegaDrives.h"
+#include "views/ThumbFrame.h"
+#include "views/ThumbView.h"
 
 #include "platform/framework/Beep.h"
 #include "platform/framework/DocTemplate.h"
@@ -246,6 +248,8 @@ void CKesApp::RegisterDocTemplates()
 {
     // The six collection window templates are registered here, in the order 13, 11, 7, 14,
     // 12, 31, as their views join the program.
+    m_pThumbTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
 }
 
 // ---- message loop, idle and pump ------------------------------------------------------------

@@ -724,7 +724,27 @@ bool CKesDoc::ProcessHint(View* pSender, CRangeHint* pHint)
         auto* senderDoc = pSender ? dynamic_cast<CKesDoc*>(pSender->GetDocument()) : nullptr;
         if (senderDoc && senderDoc != this && (senderDoc == m_pMaster || senderDoc->m_pMaster == this))
             ReopenMainSet();
-        // The thumbnail cache's caption, file-present state and entry join here.
+        if (pHint->kind == HINT_RECORD_THUMB_CHANGED) {
+            DropCacheEntry(pHint->first);
+        } else {
+            RefreshCaptions(pHint->first);
+            RefreshFileInfo(pHint->first);
+        }
+        break;
+    }
+    case HINT_CAPTION_FIELD_CHANGED:
+        RefreshCaptions(HINT_ALL);
+        break;
+    case HINT_FILES_CHANGED:
+        RefreshFileInfo(HINT_ALL);
+        break;
+    case HINT_DATABASE_CHANGED:
+        DropCacheEntry(HINT_ALL);
+        break;
+    case HINT_DROP_BITMAPS: {
+        // The portfolio documents get the hint themselves.
+        for (ThumbCacheEntry& e : m_thumbCache)
+            e.hBitmap = QImage();
         break;
     }
     case HINT_PORTFOLIO_CHANGED: {
@@ -760,8 +780,6 @@ bool CKesDoc::ProcessHint(View* pSender, CRangeHint* pHint)
         break;
     }
     default:
-        // HINT_CAPTION_FIELD_CHANGED, HINT_DROP_BITMAPS, HINT_FILES_CHANGED and
-        // HINT_DATABASE_CHANGED reach the thumbnail cache here once it joins.
         break;
     }
     return true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DocSelection.h"
+#include "ThumbCache.h"
+
 #include "database/CollectionDatabase.h"
 #include "database/KesSet.h"
 
@@ -72,6 +75,28 @@ public:
     // this system).
     bool ConvertOldCollection(const QString& path);
 
+    // ---- thumbnail cache (ThumbCache.cpp) ---------------------------------------------------
+    // The record's entry: a hit holds its image; with allocate a free or evicted entry whose
+    // nRecordId differs from id (to be filled); null for a miss.
+    ThumbCacheEntry* FindCacheSlot(std::int32_t id, bool allocate);
+    // Takes ownership of image. File state and kind from path, else from the stored location.
+    void FillCacheEntry(ThumbCacheEntry* entry, std::int32_t id, DIB* image, const QString* path);
+    // The cached image (read from the database when load and not cached), owned by the cache;
+    // with outBitmap also the display bitmap at "ThumbSize" (made on first request).
+    DIB* GetThumbnail(std::int32_t id, bool load, QImage* outBitmap = nullptr);
+    // Decodes stored thumbnail bytes into the record's entry; an undecodable image leaves the
+    // entry as it was. Always true.
+    bool CacheThumbnailData(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
+    bool StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, const DIB* image);
+    bool StoreAndCacheThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
+    bool StoreAndCacheThumbnailRaw(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
+    void DropCacheEntry(std::int32_t id);  // -1: every entry
+    void RefreshFileInfo(std::int32_t id);  // -1: every entry
+    void RefreshCaptions(std::int32_t id);  // -1: every entry
+    void DropAllBitmaps();                 // this document's and its portfolio documents'
+    bool IsRecordFilePresent(std::int32_t id);
+    QString GetCaption(std::int32_t id, bool* sound, bool* video);
+
     bool IsPortfolio() const { return m_pMaster != nullptr; }
     bool IsClosePending() const { return m_bClosePending; }
 
@@ -108,6 +133,9 @@ public:
     std::uint32_t m_dwLastChangeCheck = 0;  // tick of the last check for other users' changes
     QString m_strAddError;                  // why the last file addition failed
     QString m_strFileError;                 // why the collection file was refused or not written
+    CDocSelection m_selection{this};        // positions selected in the visible list
+    ThumbCacheEntry m_thumbCache[KES_THUMB_CACHE_SIZE];  // the thumbnails shown last
+    int m_nCacheVictim = 0;                 // way evicted last, shared by every set
 
 private:
     void AppendToDocList();
@@ -125,6 +153,9 @@ private:
     // The reaction of this document to a hint; false when the document is going away.
     bool ProcessHint(platform::framework::View* pSender, CRangeHint* pHint);
     bool WarnReadOnly(const QString& path);  // message 15 once; always false
+    // The record's stored location and where it is now (empty on an absent volume); false
+    // when the record has no stored location.
+    bool ResolveRecordPath(std::int32_t id, QString& stored, QString& resolved);
 
     bool m_bClosePending = false;  // closing waits for the running operation to end
     bool m_bListed = false;        // in theApp.m_docList

@@ -83,9 +83,11 @@ TEST(OpenRequestTest, FramesDecodeWholeOrAskForMoreAndBadOnesAreRefused)
 
 TEST_F(SingleInstanceTest, TheRunningCopyOpensHandedOverFilesInOrderButNotDuringAnOperation)
 {
-    ASSERT_TRUE(theApp.InitInstance());
+    // The recording template goes first, ahead of the program's own: the application opens
+    // handed-over files through its first template.
     theApp.AddDocTemplate(std::make_unique<DocTemplate>(
         13, [] { return new RecordingDoc; }, [] { return nullptr; }, [] { return nullptr; }));
+    ASSERT_TRUE(theApp.InitInstance());
 
     ASSERT_TRUE(SendFromAnotherCopy({"/photos/summer-2001.kes", "/photos/b.kes"}));
     EXPECT_EQ(g_opened, (QStringList{"/photos/summer-2001.kes", "/photos/b.kes"}));

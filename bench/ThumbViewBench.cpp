@@ -1,0 +1,156 @@
+// The thumbnail view on a large collection, offscreen: the time from opening a collection of
+// 10,000 records with stored thumbnails to its first screen fully drawn (every visible cell's
+// thumbnail loaded and painted at idle time), and the cells drawn per second while scrolling a
+// page at a time and a row at a time. Run by hand:
+//
+//     QT_QPA_PLATFORM=offscreen kes_bench_thumbview [records] [pages]
+//
+// The figure to aim at: the first screen in well under a second; scrolling must stay
+// dominated by the one thumbnail read per idle pass.
+
+#include "app/KesApp.h"
+#include "document/KesDoc.h"
+#include "views/ThumbFrame.h"
+#include "views/ThumbView.h"
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/EventHost.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/ResourceManager.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Idle passes until no window wants more; the number that did work.
+int RunIdle()
+{
+    int passes = 0;
+    while (theApp.OnIdle(passes + 1))
+        ++passes;
+    return passes;
+}
+
+QByteArray Thumbnail(int id)
+{
+    QImage image(128, 96, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((id * 47) % 360, 200, 60 + id % 190));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
+    platform::framework::EventHost host(argc, argv);
+    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int pages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
+
+    platform::framework::ResourceManager::Instance().LoadLanguageBundle(0, QStringLiteral(KES_BUILD_RESOURCE_DIR));
+    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.text));
+        return platform::framework::IDOK;
+    });
+    theApp.m_workDir = dir.path();
+    theApp.m_nThumbSize = 96;
+    theApp.SetColors();
+    platform::framework::DocTemplate thumbs(
+        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
+
+    // The collection: records with stored thumbnails.
+    const QString path = dir.filePath(QStringLiteral("bench.kes"));
+    {
+        auto* doc = new CKesDoc;
+        thumbs.AddDocument(doc);
+        doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
+        doc->m_db.m_strDriver = QStringLiteral("SQLite3");
+        if (!doc->OpenNewDatabase(path)) {
+            std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+            return 1;
+        }
+        const auto filling = Clock::now();
+        CCollectionDatabase* db = doc->GetRootDatabase();
+        db->Execute(QStringLiteral("BEGIN"));
+        for (int id = 1; id <= records; ++id) {
+            const QByteArray bytes = Thumbnail(id);
+            if (!db->Execute(QStringLiteral("INSERT INTO KesData (ID, TAGS, FileName) VALUES (%1, -1, 'IMG_%1.JPG')").arg(id)) ||
+                !doc->m_mainSet.WriteThumbnail(id, bytes.constData(), bytes.size())) {
+                std::fprintf(stderr, "record %d could not be written\n", id);
+                return 1;
+            }
+        }
+        db->Execute(QStringLiteral("COMMIT"));
+        std::printf("records with thumbnails written: %d in %.2f s\n", records, Seconds(filling));
+        doc->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Opening to the first screen fully drawn.
+    const auto opening = Clock::now();
+    auto* doc = dynamic_cast<CKesDoc*>(thumbs.OpenDocumentFile(path));
+    if (!doc || doc->Views().empty()) {
+        std::fprintf(stderr, "the collection could not be opened\n");
+        return 1;
+    }
+    auto* view = dynamic_cast<CThumbView*>(doc->Views().front());
+    QWidget* frame = view->parentWidget();
+    while (frame && frame->parentWidget())
+        frame = frame->parentWidget();
+    frame->resize(1280, 900);
+    frame->show();
+    QCoreApplication::processEvents();  // the window is exposed: paints reach it from now on
+    view->repaint();
+    const int firstCells = RunIdle();
+    const double firstScreen = Seconds(opening);
+    std::printf("grid: %d columns x %d rows at ThumbSize %d\n", view->m_nColumns, view->m_nRows, theApp.m_nThumbSize);
+    std::printf("open to first screen drawn:  %8.1f ms (%d cells)\n", firstScreen * 1000, firstCells);
+
+    // Page jumps: every visible cell is read again from the database (the cache holds 96).
+    const auto paging = Clock::now();
+    int cells = 0;
+    for (int i = 0; i < pages; ++i) {
+        // Three pages on, wrapping round at the end of the list.
+        const int next = view->m_nTopCell + 3 * view->m_nColumns * view->m_nRows;
+        view->ScrollToCell(next > view->m_nLastTopCell ? 0 : next);
+        view->repaint();
+        cells += RunIdle();
+    }
+    const double pageTime = Seconds(paging);
+    std::printf("page jumps:   %5d cells in %7.1f ms = %8.0f cells/s\n", cells, pageTime * 1000, cells / pageTime);
+
+    // Row by row from the top: one new row of cells per step.
+    view->ScrollToCell(0);
+    view->repaint();
+    RunIdle();
+    const auto rowing = Clock::now();
+    int rowCells = 0;
+    for (int i = 0; i < pages * view->m_nRows && view->m_nTopCell < view->m_nLastTopCell; ++i) {
+        view->ScrollToCell(view->m_nTopCell + view->m_nColumns);
+        QCoreApplication::processEvents();  // paints what the scroll uncovered
+        rowCells += RunIdle();
+    }
+    const double rowTime = Seconds(rowing);
+    std::printf("row steps:    %5d cells in %7.1f ms = %8.0f cells/s\n", rowCells, rowTime * 1000, rowCells / rowTime);
+
+    doc->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "document/DocSelection.h"
+#include "document/RangeSet.h"
+
+#include "platform/framework/Ids.h"
+#include "platform/framework/View.h"
+
+#include <QFont>
+#include <QRegion>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CKesDoc;
+class DIB;
+class QScrollBar;
+
+// The grid of thumbnails of a collection window: one square cell per record of the document's
+// visible list, row by row, with an optional caption strip under each image.
+//
+// Invariants: m_nTopCell is a multiple of m_nColumns in 0..m_nLastTopCell; m_nRows and
+// m_nColumns are at least 1. A paint draws every cell frame and the images the document's
+// cache already holds, and queues every other cell in m_pendingCells; each idle message
+// completes the first queued cell (loading its thumbnail through the cache) and unqueues it,
+// so a paint never reads the database. The vertical scroll bar counts cells: its value is the
+// top cell, its page the cells shown, its maximum the last top cell.
+class CThumbView : public platform::framework::View {
+    Q_OBJECT
+public:
+    CThumbView();
+    ~CThumbView() override;
+
+    CKesDoc* GetDocument() const;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(platform::framework::View* pSender, platform::framework::LPARAM lHint, platform::framework::Object* pHint) override;
+    void OnDraw(QPainter& dc) override;
+    void OnPrepareDC(QPainter& dc, platform::framework::PrintInfo* pInfo) override;
+    bool OnPreparePrinting(platform::framework::PrintInfo& info) override;
+    void OnBeginPrinting(QPainter& dc, platform::framework::PrintInfo& info) override;
+    void OnPrint(QPainter& dc, platform::framework::PrintInfo& info) override;
+    void OnEndPrinting(QPainter& dc, platform::framework::PrintInfo& info) override;
+
+    // Cell parts of DrawCell.
+    enum CellPart { PART_FRAME = 0, PART_IMAGE = 1, PART_MARKERS = 2, PART_CAPTION = 3 };
+    // Redraw kinds of DrawCells; any other kind queues the cells' images again.
+    enum CellRedraw { REDRAW_QUEUE = 0, REDRAW_MARKERS = 1, REDRAW_CAPTION = 2 };
+
+    // The cell in client coordinates; empty before the top cell, beyond the visible rows plus
+    // one, or past 32766 pixels.
+    QRect CellRect(int position) const;
+    // One part of a cell; slot -1 is the position's own slot, printing passes the page's slot.
+    void DrawCell(QPainter& dc, int position, int part, int slot = -1);
+    void DrawCells(int first, int last, int kind);
+    void UpdateScrollRange();
+    void ScrollToCell(int position);
+    void EnsureVisible(int position, bool makeCurrent);
+    DIB* GetCellImage(int position, bool load);
+    bool IsCellFilePresent(int position);
+    std::int32_t GetTopRecordID() const;
+    // The print-range question; true when there is something to print.
+    bool PrintOptions();
+    // The client area changed size: columns, rows, margin and scroll range.
+    void Layout(int cx, int cy);
+    // A scroll-bar action (QAbstractSlider::SliderAction) with the track position.
+    void OnVScroll(int action, int trackPosition);
+
+    // The print-range question (selected count, total count; range and style in and out);
+    // false cancels. Without one the stored choice is used.
+    using PrintRangeAsker = std::function<bool(int selected, int total, int& range, int& style)>;
+    static void SetPrintRangeAsker(PrintRangeAsker asker);
+
+    int ClientWidth() const;
+    int ClientHeight() const { return height(); }
+
+    // ---- members -----------------------------------------------------------------------------
+    CDocSelection m_savedSelection;          // the document's selection while printing
+    std::int32_t m_nSavedCurrent = -1;       // its current position then
+    bool m_bInfoSheetMode = false;           // printing one Info Sheet per record
+    CRangeSet m_printRange;                  // list positions to print
+    std::vector<std::int32_t> m_printItems;  // positions (thumbnail pages) or records, in order
+    int m_nTopCell = 0;                      // list position of the first visible cell
+    int m_nLastTopCell = 0;                  // largest top cell
+    int m_nRows = 1;                         // whole rows shown
+    int m_nColumns = 1;                      // cells per row
+    int m_nLeftMargin = 0;                   // blank pixels left of the grid
+    bool m_bShiftDown = false;               // keyboard range selection
+    int m_nShiftAnchor = -1;                 // its anchor position
+    int m_nDragPosition = -1;                // always -1 here
+    std::uint32_t m_dwDragTick = 0;          // tick of a press on a record; 0 no drag
+    QString m_strEllipsis;                   // string 30268
+    CRangeSet m_pendingCells;                // positions whose image still has to be drawn
+    int m_nPrintOffsetX = 0, m_nPrintOffsetY = 0;  // page margins centring the printed grid
+    int m_nPrintPages = 0;                   // pages of the print run
+    int m_nPrintScale = 1;                   // device pixels per screen pixel of the last print run
+    int m_nPrintColumns = 1, m_nPrintRows = 1;  // cells on a printed page
+    QFont m_captionFont;                     // caption font on screen
+    bool m_bSelectionSaved = false;          // m_savedSelection holds the document's
+    bool m_bRemaximize = false;              // maximise the frame again after a preview
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    platform::framework::LRESULT OnIdleUpdate(platform::framework::WPARAM, platform::framework::LPARAM count);
+    bool IsFrameMaximized() const;
+    bool IsFrameMinimized() const;
+    void PostFitFrame();
+    int RecordCount() const;
+    QColor CellColour() const;
+    int ThumbSize() const;      // 128 while printing
+    int CellWidth() const;
+    int CellHeight() const;
+    QRect SlotRect(int position, int slot) const;
+    void DrawFrame(QPainter& dc, const QRect& cell, bool record);
+    void DrawImage(QPainter& dc, int position, const QRect& cell);
+    void DrawMarkers(QPainter& dc, int position, const QRect& cell);
+    void DrawCaption(QPainter& dc, int position, const QRect& cell);
+    void ComputePrintGeometry(int horzRes, int vertRes);
+
+    QScrollBar* m_pScrollBar = nullptr;  // the vertical scroll bar, at the right edge
+    QRegion m_paintRegion;               // the region being painted
+    bool m_bPrinting = false;            // a print run is on
+    bool m_bSettingScroll = false;       // the scroll bar is being set, not moved
+};
+
+inline constexpr unsigned IDS_THUMB_ELLIPSIS = 30268;
+// State icons of the caption strip: image, sound and movie records, file present or missing.
+inline constexpr unsigned IDI_IMAGE_PRESENT = 149, IDI_IMAGE_MISSING = 147;
+inline constexpr unsigned IDI_SOUND_PRESENT = 211, IDI_SOUND_MISSING = 212;
+inline constexpr unsigned IDI_MOVIE_PRESENT = 213, IDI_MOVIE_MISSING = 214;
