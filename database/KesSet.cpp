@@ -430,6 +430,57 @@ bool CKesSet::MoveToPosition(int position)
     return position >= 0 && MoveToID(GetIDAt(position));
 }
 
+bool CKesSet::AppendNewIDs(const std::vector<std::int32_t>& ids)
+{
+    if (!IsOpen() || m_lPortfolioID >= 0 || IsFiltered() || !m_strSort.trimmed().isEmpty()
+        || !m_strFilter.trimmed().isEmpty() || m_strKeptSQL.trimmed().compare(QStringLiteral("SELECT * FROM KesData"), Qt::CaseInsensitive) != 0)
+        return false;
+    std::int32_t last = m_fullList.Values().empty() ? -1 : m_fullList.Values().back();
+    for (std::int32_t id : ids) {
+        if (id <= last || id < 0)
+            return false;
+        last = id;
+    }
+    for (std::int32_t id : ids) {
+        const std::int32_t row = m_fullList.GetCount();
+        m_fullList.Add(id);
+        m_visibleList.Add(id);
+        if (m_sparseRowTable.empty() && std::int64_t(id) <= 2 * std::int64_t(row + 1) + 65536) {
+            if (size_t(id) >= m_rowTable.size())
+                m_rowTable.resize(std::max(size_t(id) + 1, m_rowTable.size() * 2), -1);
+            m_rowTable[size_t(id)] = row;
+            continue;
+        }
+        if (m_sparseRowTable.empty())
+            for (size_t i = 0; i < m_rowTable.size(); ++i)
+                if (m_rowTable[i] >= 0)
+                    m_sparseRowTable[std::int32_t(i)] = m_rowTable[i];
+        m_rowTable.clear();
+        m_sparseRowTable[id] = row;
+    }
+    // Records saved through this set are already last in its rows, as they were written; only
+    // when they were saved elsewhere is the result read again, in Open's order.
+    const auto rowsMatch = [&] {
+        if (GetRecordCount() != m_fullList.GetCount())
+            return false;
+        for (std::int32_t id : ids)
+            if (!MoveToRow(RowOf(id)) || m_ID != id)
+                return false;
+        return true;
+    };
+    if (rowsMatch())
+        return true;
+    SortTextScope sortScope(m_strSort);
+    m_strSort = QStringLiteral(" ID ");
+    try {
+        CFixedRecordset::Requery();
+    } catch (const Error& e) {
+        m_strLastError = e.Message();
+        return false;
+    }
+    return rowsMatch();
+}
+
 bool CKesSet::IsFiltered() const
 {
     return m_visibleList.GetCount() < m_fullList.GetCount();

@@ -60,6 +60,12 @@ public:
     // save fails the set stays where it is, the edit still pending, and the result is false.
     bool MoveToRow(long row);
     bool IsFiltered() const;                     // the visible list is shorter than the full list
+    // New records, all above every identifier of the set, enter it at its end without reading
+    // the identifiers again: both lists and the row table take them, and the result is read
+    // once more. Only for a collection set shown whole in identifier order (no sort, filter or
+    // condition); false otherwise, and when the result does not come back with exactly the
+    // set's rows, so that the caller reopens the set instead.
+    bool AppendNewIDs(const std::vector<std::int32_t>& ids);
     void ClearSearch();                          // every record shown again
     void IntersectVisible(const CRecordIDList& list);
 

@@ -5,9 +5,28 @@
 #include <sql.h>
 #include <sqlext.h>
 
+namespace {
+
+bool InTransaction(const platform::odbc::Connection& connection)
+{
+    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr))
+        && autocommit == SQL_AUTOCOMMIT_OFF;
+}
+
+}  // namespace
+
 CTransaction::CTransaction(platform::odbc::Connection& connection) : m_connection(connection)
 {
-    m_bActive = connection.IsOpen() && connection.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+    if (!connection.IsOpen())
+        return;
+    if (InTransaction(connection)) {
+        static unsigned s_nextSavePoint = 0;
+        m_strSavePoint = QStringLiteral("KesSave%1").arg(++s_nextSavePoint);
+        m_bActive = connection.Execute(QStringLiteral("SAVEPOINT ") + m_strSavePoint);
+        return;
+    }
+    m_bActive = connection.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
 }
 
 CTransaction::~CTransaction()
@@ -20,6 +39,14 @@ bool CTransaction::End(bool commit)
     if (!m_bActive)
         return false;
     m_bActive = false;
+    if (!m_strSavePoint.isEmpty()) {
+        const QString release = QStringLiteral("RELEASE SAVEPOINT ") + m_strSavePoint;
+        if (commit)
+            return m_connection.Execute(release);
+        m_connection.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_strSavePoint);
+        m_connection.Execute(release);
+        return true;
+    }
     bool ended = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection.Handle(), commit ? SQL_COMMIT : SQL_ROLLBACK));
     if (!ended) {
         m_connection.TakeDiagnostics(SQL_HANDLE_DBC, m_connection.Handle());

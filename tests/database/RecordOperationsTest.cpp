@@ -7,6 +7,7 @@
 #include "database/KeywordOperations.h"
 #include "database/OperationProgress.h"
 #include "database/RecordOperations.h"
+#include "database/Transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,75 @@ TEST_P(RecordOperations, BlankRecordsTakeTheNextIdentifiersAndTheBlankValues)
     EXPECT_TRUE(m_set->GetFieldDate(m_set->FindColumn(QStringLiteral("DateField11"))).IsEmptyDate());
     const CDateTimeValue created = m_set->GetFieldDate(m_set->FindSystemColumn(SYSFIELD_RECCRETIME));
     EXPECT_EQ(created.year, QDate::currentDate().year());
+}
+
+// A set shown whole in identifier order takes new records at its end without reading its
+// identifiers again; a sorted one reads them again, so that they take their sorted places.
+TEST_P(RecordOperations, NewRecordsTakeTheirPlacesInTheSetsOrder)
+{
+    for (int id = 1; id <= 3; ++id)
+        Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS, Field1) VALUES (%1, -1, 'r%1')").arg(id));
+    ASSERT_TRUE(m_set->Open(OpenType::Snapshot));
+    for (int i = 0, next = 4; i < 20; next += i % 2 + 1, ++i)
+        ASSERT_EQ(AddBlankRecords(*m_set, false, i % 2 + 1), next);
+    ASSERT_EQ(m_set->GetCount(), 3 + 30);
+    for (int p = 0; p < m_set->GetCount(); ++p) {
+        ASSERT_EQ(m_set->GetIDAt(p), p + 1);
+        ASSERT_TRUE(m_set->MoveToID(p + 1));
+        EXPECT_EQ(m_set->m_ID, p + 1);
+    }
+    ASSERT_TRUE(m_set->MoveToID(2));
+    EXPECT_EQ(m_set->GetFieldText(m_set->FindColumn(QStringLiteral("Field1"))), QStringLiteral("r2"));
+
+    m_set->m_strSort = QStringLiteral("Field1 DESC");
+    ASSERT_TRUE(m_set->Open(OpenType::Snapshot));
+    const std::int32_t id = AddBlankRecords(*m_set, false, 1);
+    ASSERT_EQ(id, 34);
+    // Empty texts sort after 'r3', 'r2', 'r1' in descending order, and ties go by identifier.
+    EXPECT_EQ(m_set->GetIDAt(0), 3);
+    EXPECT_EQ(m_set->GetIDAt(2), 1);
+    EXPECT_EQ(m_set->GetIDAt(m_set->GetCount() - 1), 34);
+    EXPECT_EQ(m_set->m_ID, 34);
+}
+
+// A transaction begun inside another is a save point of it: its rollback takes back only its
+// own changes, its commit leaves the outer transaction to decide.
+TEST_P(RecordOperations, ATransactionInsideAnotherIsASavePoint)
+{
+    {
+        CTransaction outer(m_db->Connection());
+        ASSERT_TRUE(outer.IsActive());
+        Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (1, -1)"));
+        {
+            CTransaction inner(m_db->Connection());
+            ASSERT_TRUE(inner.IsActive());
+            Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (2, -1)"));
+        }  // rolled back
+        {
+            CTransaction inner(m_db->Connection());
+            Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (3, -1)"));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KesData")), 2);
+        EXPECT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KesData WHERE ID IN (1, 3)")), 2);
+    {
+        CTransaction outer(m_db->Connection());
+        Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (4, -1)"));
+        CTransaction inner(m_db->Connection());
+        Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (5, -1)"));
+        EXPECT_TRUE(inner.Commit());
+    }  // the outer one rolls back both
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM KesData")), 2);
+    // Every statement commits on its own again.
+    Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (6, -1)"));
+    CCollectionDatabase other;
+    Prepare(other);
+    ASSERT_TRUE(other.Connect());
+    std::int32_t n = -1;
+    EXPECT_TRUE(QueryNumber(&other, QStringLiteral("SELECT COUNT(*) FROM KesData"), &n));
+    EXPECT_EQ(n, 3);
 }
 
 TEST_P(RecordOperations, TwoSetsOnOneCollectionNeverHandOutOneIdentifierTwice)
