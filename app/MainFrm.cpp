@@ -6,6 +6,7 @@
 #include "ProgressStatusBar.h"
 #include "WindowPlacement.h"
 
+#include "document/KesDoc.h"
 #include "media/Twain.h"
 
 #include "platform/framework/Beep.h"
@@ -350,7 +351,9 @@ void CMainFrame::dropEvent(QDropEvent* event)
         if (url.isLocalFile())
             names << url.toLocalFile();
     event->acceptProposedAction();
-    OnDropFiles(names);
+    // The drop is released first: opening collections and adding files run dialogs of their
+    // own, which must not hold the dragging program waiting.
+    QMetaObject::invokeMethod(this, [this, names] { OnDropFiles(names); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnDropFiles(const QStringList& names)
@@ -374,9 +377,10 @@ void CMainFrame::OnDropFiles(const QStringList& names)
     Document* target = active ? active->GetActiveDocument() : nullptr;
     if (!target && !theApp.m_docList.empty())
         target = theApp.m_docList.front();
-    if (!target)
+    auto* collection = dynamic_cast<CKesDoc*>(target);
+    if (!collection)
         return;  // no collection to add to (the open dialog was cancelled)
-    // Adding the files to the collection joins here with the collection document.
+    collection->AddFiles(&files);
 }
 
 // ---- web site -------------------------------------------------------------------------------

@@ -143,6 +143,38 @@ QStringList SideTables(CKesSet& set)
     return tables;
 }
 
+// Runs the statements of one batch in one transaction; false (everything rolled back) when one
+// fails, with the first failure kept in *failedStatement and *failure when they are empty.
+bool RunBatch(CCollectionDatabase* db, const QStringList& statements, QString* failedStatement, QString* failure)
+{
+    CTransaction transaction(db->Connection());
+    for (const QString& sql : statements) {
+        if (!db->Execute(sql)) {
+            if (failedStatement->isEmpty()) {
+                *failedStatement = sql;
+                *failure = CCollectionDatabase::LastError();
+            }
+            return false;
+        }
+    }
+    if (transaction.IsActive() && !transaction.Commit()) {
+        if (failedStatement->isEmpty()) {
+            *failedStatement = QStringLiteral("COMMIT");
+            *failure = db->Connection().LastError();
+        }
+        return false;
+    }
+    return true;
+}
+
+QStringList DeleteStatements(const QStringList& tables, const QString& batch)
+{
+    QStringList statements;
+    for (const QString& table : tables)
+        statements << QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(table, batch);
+    return statements;
+}
+
 }  // namespace
 
 QString FileNameOfPath(const QString& path)
@@ -256,9 +288,11 @@ bool AddNewIDs(CKesSet& set, std::int32_t first, int count)
             }
             return true;
         }
-        // The set reads its rows once when it opens, so the new rows reach its row table only
-        // by reading the result again; they take their places in the set's order.
-        return ReopenKeepingVisible(set, ids) && set.MoveToID(first);
+        // A set in identifier order takes the new records at its end; any other reads its
+        // identifiers again, so that they take their places in its order.
+        if (!set.AppendNewIDs(ids) && !ReopenKeepingVisible(set, ids))
+            return false;
+        return set.MoveToID(first);
     } catch (...) {
         return false;
     }
@@ -345,40 +379,17 @@ int DeleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids)
     const bool portfolio = set.m_lPortfolioID >= 0;
     SetOperationProgress(0, n, true, QLatin1String(portfolio ? kDetachingRecordsText : kDeletingRecordsText));
     QStringList tables;
-    if (portfolio)
-        tables << QStringLiteral("KesP2ID");
-    else
+    if (!portfolio)
         tables << QStringLiteral("KesData") << SideTables(set);
 
     QString failedStatement, failure;
     for (size_t from = 0; from < ids.size(); from += kDeleteBatchSize) {
         const size_t count = std::min<size_t>(kDeleteBatchSize, ids.size() - from);
         const QString batch = IdList(ids, from, count);
-        bool done = true;
-        {
-            CTransaction transaction(db->Connection());
-            for (const QString& table : tables) {
-                const QString sql = portfolio
-                    ? QStringLiteral("DELETE FROM KesP2ID WHERE PID=%1 AND ID IN (%2)").arg(set.m_lPortfolioID).arg(batch)
-                    : QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(table, batch);
-                if (!db->Execute(sql)) {
-                    done = false;
-                    if (failedStatement.isEmpty()) {
-                        failedStatement = sql;
-                        failure = CCollectionDatabase::LastError();
-                    }
-                    break;
-                }
-            }
-            if (done && transaction.IsActive() && !transaction.Commit()) {
-                done = false;
-                if (failedStatement.isEmpty()) {
-                    failedStatement = QStringLiteral("COMMIT");
-                    failure = db->Connection().LastError();
-                }
-            }
-        }  // a batch that is not done is rolled back here
-        if (done)
+        const QStringList statements = portfolio
+            ? QStringList{QStringLiteral("DELETE FROM KesP2ID WHERE PID=%1 AND ID IN (%2)").arg(set.m_lPortfolioID).arg(batch)}
+            : DeleteStatements(tables, batch);
+        if (RunBatch(db, statements, &failedStatement, &failure))  // a batch that fails is rolled back
             handled += int(count);
         SetOperationProgress(handled, n, true, QLatin1String(portfolio ? kDetachingRecordsText : kDeletingRecordsText));
         if (!portfolio && KesApp().PumpMessages())
@@ -394,4 +405,23 @@ int DeleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids)
     SetOperationProgress(-1, set.GetCount(), false);
     set.NotifyChange();
     return std::min(handled, n);
+}
+
+bool RemoveIncompleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids)
+{
+    CCollectionDatabase* db = set.m_pDatabase;
+    if (ids.empty())
+        return true;
+    if (!db || !db->IsOpen())
+        return false;
+    QStringList tables{QStringLiteral("KesData")};
+    tables << SideTables(set);
+    QString failedStatement, failure;
+    const bool removed = RunBatch(db, DeleteStatements(tables, IdList(ids, 0, ids.size())), &failedStatement, &failure);
+    if (!removed)
+        CCollectionDatabase::SetLastError(failure);
+    set.m_lMaxID = -1;
+    ReopenKeepingVisible(set);
+    set.NotifyChange();
+    return removed;
 }

@@ -56,6 +56,13 @@ bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes,
 // deleted.
 int DeleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids);
 
+// Takes back records made a moment ago that could not be completed (a file whose thumbnail or
+// location could not be written): their rows go from KesData and every side table, together,
+// without progress, message or Esc; a portfolio's set removes them from the collection too. The
+// set is reopened. False (nothing removed, the reason in CCollectionDatabase::LastError) when
+// the engine refused.
+bool RemoveIncompleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids);
+
 // The name part of a stored file path: the text after its last '/', or the whole path.
 QString FileNameOfPath(const QString& path);
 

@@ -6,8 +6,11 @@
 #include "database/CollectionDatabase.h"
 #include "database/KesSet.h"
 
+#include "app/KesAppBase.h"
+
 #include "platform/framework/Document.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -97,6 +100,57 @@ public:
     bool IsRecordFilePresent(std::int32_t id);
     QString GetCaption(std::int32_t id, bool* sound, bool* video);
 
+    // ---- adding files as records (KesDocAdd.cpp) ------------------------------------------
+    // The intake: folders expanded, the Acquire dialog, then every confirmed file catalogued
+    // with its name in the progress bar, a failure answered with skip, retry or stop, Esc
+    // stopping after the current file. The number of files added (catalogued ones included).
+    int AddFiles(const QStringList* files);
+    // Catalogues one file into record `id` (-1: a new record). The record (> 0); 0 when the
+    // file is not catalogued (no picture where one was expected); -1 on failure, the reason in
+    // m_strAddError. A failure leaves no record of its own behind.
+    std::int32_t AddImageFile(const QString& path, std::int32_t id, bool skipCatalogued, bool folderKeywords, bool fast);
+    // One pass: file facts, system fields, thumbnail and location. The new record, or -1 (the
+    // reason in m_strAddError; the record is taken back).
+    std::int32_t AddFastRecord(const void* bytes, std::size_t count, const QString& path, const DIB* image, bool fromPicture);
+    // Links a keyword to a record, making it in the master list when missing; with `ask` the
+    // user confirms a new keyword and hears of failures.
+    bool AddKeywordToRecord(std::int32_t id, const QString& keyword, bool ask);
+
+    // The default extension list: messages 5 and 8 joined by ';'.
+    static QString DefaultExtensionList();
+    // Replaces every folder entry of the list ("/" included) by the files found in it and below
+    // it whose extension is in `extensions` (empty: the default list); they follow the entries
+    // that are not folders. Esc stops; the files found until then are kept.
+    static void ExpandFolders(QStringList& list, const QString& extensions);
+    // One folder, then its subfolders: files of a folder come before those of its subfolders,
+    // each level in name order. A folder whose real path is in `visited` is skipped, so a link
+    // back up the tree is followed once; one that cannot be read is left out. False when Esc
+    // was pressed.
+    static bool ScanFolder(const QString& folder, QSet<QString>& visited, QStringList& found, const QString& extensions);
+    // The file name's extension (from its last '.', which must not be its first character) is
+    // one of the list's patterns, ignoring case, or the list holds "*.*".
+    static bool MatchesExtensionList(const QString& fileName, const QString& extensions);
+    // The folder names of a path that become keywords: every non-empty name between two
+    // separators; the file name is not one.
+    static QStringList FolderKeywords(const QString& path);
+
+    // ---- creating and deleting records (KesDocRecords.cpp) -----------------------------------
+    // n blank records with consecutive identifiers (a portfolio: made in its collection and
+    // appended here); the first of them, or <= 0.
+    std::int32_t AddNewRecords(int n);
+    // The views' new-record command.
+    void NewRecord();
+    // Deletes the selected records (a portfolio: detaches them), or the current one; true when
+    // every record asked for was processed.
+    bool DeleteSelectedRecords(bool confirm);
+    // Appends records of `source`'s collection to this portfolio document, those already in it
+    // left out; unless quiet each one arrives with its hints. Records of another collection
+    // cannot be taken yet: false, nothing appended.
+    bool AddIdsToPortfolio(CKesDoc* source, const std::vector<std::int32_t>& ids, bool quiet);
+    // A record arrived in this document: its cache entry goes, the portfolio documents of a
+    // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
+    void RecordArrived(std::int32_t id);
+
     bool IsPortfolio() const { return m_pMaster != nullptr; }
     bool IsClosePending() const { return m_bClosePending; }
 
@@ -157,6 +211,14 @@ private:
     // when the record has no stored location.
     bool ResolveRecordPath(std::int32_t id, QString& stored, QString& resolved);
 
+    // The progress bar of the main window, when there is one.
+    static void ShowProgress(long current, long total, bool show, const QString& text = QString());
+    // The record as AddImageFile completes it: camera tags, thumbnail, facts, location, bit 9.
+    bool CompleteImageRecord(std::int32_t id, const QString& path, DIB& image, const void* bytes, std::size_t count,
+                             bool fromPicture);
+    // Takes back a record made for a file that could not be added.
+    void TakeBackRecord(std::int32_t id);
+
     bool m_bClosePending = false;  // closing waits for the running operation to end
     bool m_bListed = false;        // in theApp.m_docList
 };
@@ -179,6 +241,39 @@ inline constexpr unsigned IDS_PORTFOLIO_NOT_FOUND = 30240;
 inline constexpr unsigned IDS_COLLECTION_FILE_DAMAGED = 30480;
 inline constexpr unsigned IDS_COLLECTION_FILE_NOT_SAVED = 30481;
 inline constexpr unsigned IDS_OLD_COLLECTION_UNAVAILABLE = 30482;
+
+// The strings of adding, creating and deleting records.
+inline constexpr unsigned IDS_DEFAULT_IMAGE_EXTENSIONS = 5;   // the first half of the default extension list
+inline constexpr unsigned IDS_DEFAULT_MEDIA_EXTENSIONS = 8;   // its second half
+inline constexpr unsigned IDS_THUMBNAIL_EXCEPTION = 30296;    // making a thumbnail failed unexpectedly
+inline constexpr unsigned IDS_NEW_RECORD_FAILED = 30302;
+inline constexpr unsigned IDS_CONFIRM_DETACH = 30303;         // formatted with the number of records
+inline constexpr unsigned IDS_CONFIRM_DELETE = 30304;         // formatted with the number of records
+inline constexpr unsigned IDS_DETACHING_RECORDS = 30305;
+inline constexpr unsigned IDS_DELETING_RECORDS = 30306;
+inline constexpr unsigned IDS_RECORDS_PROCESSED = 30308;      // formatted with the number processed
+inline constexpr unsigned IDS_ADD_FILES_FILTER = 30309;       // formatted with the default extension list
+inline constexpr unsigned IDS_ADD_FILES_TITLE = 30310;
+inline constexpr unsigned IDS_ADDING_FILES = 30311;
+inline constexpr unsigned IDS_KEYWORD_CAPTION = 30383;
+inline constexpr unsigned IDS_CREATE_KEYWORD = 30384;         // formatted with the keyword
+inline constexpr unsigned IDS_KEYWORD_NOT_CREATED = 30385;    // formatted with the keyword
+inline constexpr unsigned IDS_KEYWORD_NOT_LINKED = 30386;     // formatted with the keyword
+
+// Bytes allowed beyond the image's own save size when a thumbnail is written to memory.
+inline constexpr int KES_THUMB_SAVE_SLACK = 61440;
+// Side in pixels of the type icon that stands for a file without a picture.
+inline constexpr int KES_FILE_ICON_SIZE = 32;
+
+// Raises the application's modal-depth counter for its lifetime: the views' idle work waits
+// while a dialog or an operation of the document holds the screen.
+class CModalDepthScope {
+public:
+    CModalDepthScope() { ++KesApp().m_nModalDepth; }
+    ~CModalDepthScope() { --KesApp().m_nModalDepth; }
+    CModalDepthScope(const CModalDepthScope&) = delete;
+    CModalDepthScope& operator=(const CModalDepthScope&) = delete;
+};
 
 // Close requests refused while an operation runs, per run, before a close is let through.
 inline constexpr int KES_BUSY_CLOSE_REFUSALS = 5;

@@ -1,0 +1,560 @@
+// Adding files as records: folder expansion, the intake with the Acquire dialog, cataloguing
+// one file, and the keywords a file brings.
+
+#include "KesDoc.h"
+
+#include "AcquireDlg.h"
+#include "ContinueDlg.h"
+#include "RangeHint.h"
+
+#include "app/KesApp.h"
+#include "app/Log.h"
+#include "app/MainFrm.h"
+#include "database/KeywordOperations.h"
+#include "database/PathSet.h"
+#include "database/RecordOperations.h"
+#include "database/Transaction.h"
+#include "media/CameraTags.h"
+#include "media/DIB.h"
+#include "media/FrameGrab.h"
+#include "media/ImageError.h"
+#include "media/MediaFile.h"
+
+#include "platform/framework/FormatMessage.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/WaitCursor.h"
+#include "platform/shell/FileIcon.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+using namespace platform::framework;
+
+namespace {
+
+// Files of these kinds are never catalogued; a program gets its type icon as thumbnail.
+const char* const kSystemExtensions[] = {".DLL", ".SYS", ".DRV", ".CAB", ".W95", ".GRP"};
+const QString kProgramExtension = QStringLiteral(".EXE");
+const QString kFujiLabel = QStringLiteral("Fuji");
+
+constexpr const char* kNoMemoryForThumbnail = "Cannot allocate memory for saving thumbnail";
+constexpr const char* kThumbnailNotSaved = "Cannot save thumbnail into memory";
+constexpr const char* kThumbnailException = "Exception while saving thumbnail";
+constexpr const char* kFastRecordException = "Exception while adding fast record";
+constexpr const char* kSystemFileRefused = "System files are not catalogued";
+constexpr const char* kNoIcon = "There is no picture or icon for this kind of file";
+constexpr const char* kFujiTagsNotWritten = "Warning: Failed to write Fuji tags into a record";
+constexpr const char* kSevereError = "Severe internal error";
+
+// The extension of a file name: from its last '.', which must not be the name's first
+// character; empty otherwise.
+QString ExtensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.mid(dot) : QString();
+}
+
+// An extension list taken apart once: the extensions of its patterns, lower-cased.
+class ExtensionFilter {
+public:
+    explicit ExtensionFilter(const QString& list) : m_bAll(list.contains(QLatin1String("*.*")))
+    {
+        for (const QString& pattern : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0)
+                m_extensions.insert(pattern.mid(dot).toLower());
+        }
+    }
+    bool Matches(const QString& fileName) const
+    {
+        if (m_bAll)
+            return true;
+        const QString ext = ExtensionOf(fileName);
+        return !ext.isEmpty() && m_extensions.contains(ext.toLower());
+    }
+
+private:
+    bool m_bAll;                 // "*.*" is in the list
+    QSet<QString> m_extensions;  // ".jpg", ".tif", ...
+};
+
+bool IsSystemFile(const QString& upperExtension)
+{
+    for (const char* ext : kSystemExtensions)
+        if (upperExtension == QLatin1String(ext))
+            return true;
+    return false;
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The writes of one file go to the database together where every record set shares the
+// collection's connection (a file database): one commit for them instead of one per statement,
+// and a failure takes all of them back. A server collection's record sets have connections of
+// their own; there each write stands alone.
+void WriteTogether(std::optional<CTransaction>& transaction, CCollectionDatabase* db)
+{
+    if (db && db->IsOpen() && !db->m_bServerMode)
+        transaction.emplace(db->Connection());
+}
+
+// False when the writes could not be made permanent.
+bool CommitTogether(std::optional<CTransaction>& transaction)
+{
+    const bool ok = !transaction || !transaction->IsActive() || transaction->Commit();
+    transaction.reset();
+    return ok;
+}
+
+}  // namespace
+
+// ---- folder expansion ------------------------------------------------------------------------
+
+QString CKesDoc::DefaultExtensionList()
+{
+    return LoadResourceString(IDS_DEFAULT_IMAGE_EXTENSIONS) + QLatin1Char(';') + LoadResourceString(IDS_DEFAULT_MEDIA_EXTENSIONS);
+}
+
+bool CKesDoc::MatchesExtensionList(const QString& fileName, const QString& extensions)
+{
+    return ExtensionFilter(extensions).Matches(FileNameOfPath(fileName));
+}
+
+QStringList CKesDoc::FolderKeywords(const QString& path)
+{
+    QStringList parts = path.split(QLatin1Char('/'));
+    QStringList names;
+    // What stands before the first separator (nothing, for an absolute path) and the file
+    // name after the last one are no folders.
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i)
+        if (!parts[i].isEmpty())
+            names << parts[i];
+    return names;
+}
+
+bool CKesDoc::ScanFolder(const QString& folder, QSet<QString>& visited, QStringList& found, const QString& extensions)
+{
+    if (KesApp().PumpMessages())
+        return false;
+    const QFileInfo info(folder);
+    // The real path: a folder reached again through a link, or through another spelling, is
+    // the same folder.
+    const QString real = info.canonicalFilePath();
+    const QString key = real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
+    if (visited.contains(key))
+        return true;
+    visited.insert(key);
+    ShowProgress(0, found.size(), true, folder);
+
+    QString base = folder;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString prefix = base == QLatin1String("/") ? base : base + QLatin1Char('/');
+
+    const QDir dir(folder);
+    if (!info.isDir() || !dir.isReadable()) {
+        // One folder that cannot be listed does not stop the others.
+        LogPrintf("Folder not scanned: %s\n", qUtf8Printable(folder));
+        return true;
+    }
+    // Regular files and folders (links followed), hidden ones included; devices, pipes and
+    // sockets are never catalogued. Name order, as a folder listing shows them.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const ExtensionFilter filter(extensions);
+    QStringList subfolders;
+    for (const QFileInfo& entry : entries) {
+        const QString child = prefix + entry.fileName();
+        if (entry.isDir())
+            subfolders << child;
+        else if (entry.isFile() && filter.Matches(entry.fileName()))
+            found << child;
+    }
+    for (const QString& sub : subfolders)
+        if (!ScanFolder(sub, visited, found, extensions))
+            return false;
+    return true;
+}
+
+void CKesDoc::ExpandFolders(QStringList& list, const QString& extensions)
+{
+    const QString patterns = extensions.isEmpty() ? DefaultExtensionList() : extensions;
+    QSet<QString> visited;
+    QStringList found, kept;
+    visited.reserve(256);
+    found.reserve(256);
+    try {
+        bool stopped = false;
+        for (const QString& entry : std::as_const(list)) {
+            if (!stopped && QFileInfo(entry).isDir()) {
+                stopped = !ScanFolder(entry, visited, found, patterns);
+                continue;
+            }
+            kept << entry;
+        }
+    } catch (const std::exception& e) {
+        LogPrintf("Folder expansion ended: %s\n", e.what());
+        MessageBox(nullptr, QString::fromLocal8Bit(e.what()), QString(), MB_OK | MB_ICONSTOP);
+    }
+    ShowProgress(-1, found.size(), false);
+    list = kept + found;
+}
+
+// ---- the intake ------------------------------------------------------------------------------
+
+int CKesDoc::AddFiles(const QStringList* files)
+{
+    // The Acquire dialog keeps the folder its browser starts in ("Acquire Dialog"\"Folder").
+    QStringList list = files ? *files : QStringList();
+    ExpandFolders(list, QString());
+
+    bool skipCatalogued = false, folderKeywords = false, fast = false;
+    {
+        CAcquireDlg dlg(&list, FormatString(IDS_ADD_FILES_FILTER, DefaultExtensionList()), theApp.m_pMainWnd);
+        dlg.SetTitle(LoadResourceString(IDS_ADD_FILES_TITLE));
+        dlg.m_expandFolders = [](QStringList& paths, const QString& extensions) { ExpandFolders(paths, extensions); };
+        dlg.m_bFastAdd = theApp.m_bDoFastAcquire;
+        int result = IDCANCEL;
+        {
+            CModalDepthScope modal;
+            result = dlg.DoModal();
+        }
+        theApp.m_bDoFastAcquire = dlg.m_bFastAdd;
+        if (result != IDOK)
+            return 0;
+        skipCatalogued = dlg.m_bSkipCatalogued;
+        folderKeywords = dlg.m_bFolderKeywords;
+        fast = dlg.m_bFastAdd;
+    }
+
+    int added = 0;
+    {
+        WaitCursor wait;
+        ReopenMainSet();
+        const int n = int(list.size());
+        const QString adding = LoadResourceString(IDS_ADDING_FILES);
+        ShowProgress(0, n, true, adding);
+        CContinueDlg prompt(theApp.m_pMainWnd);
+        bool retrying = false;
+        for (int i = 0; i < n && !KesApp().PumpMessages();) {
+            const QString& path = list[i];
+            if (!retrying)
+                ShowProgress(i, n, true, FormatMessageText(QStringLiteral("%s: %s"), adding, path));
+            retrying = false;
+            if (AddImageFile(path, -1, skipCatalogued, folderKeywords, fast) > 0) {
+                ++added;
+                ++i;
+                continue;
+            }
+            const int answer = prompt.Ask(FormatMessageText(QStringLiteral("%s\n%s"), path, m_strAddError));
+            if (answer == CContinueDlg::STOP)
+                break;
+            if (answer == CContinueDlg::RETRY) {
+                ReopenMainSet();
+                retrying = true;
+                continue;
+            }
+            ++i;
+        }
+        ShowProgress(-1, added, false);
+
+        // Records made in one pass, and records made through the collection for a portfolio,
+        // reach the lists only now.
+        bool reopened = true;
+        if (m_pMaster)
+            reopened = m_pMaster->ReopenMainSet() && ReopenMainSet();
+        else if (fast)
+            reopened = ReopenMainSet();
+        if (!reopened) {
+            LogPrintf("Record set not reopened after adding files: %s\n", qUtf8Printable(m_mainSet.LastError()));
+            MessageBox(nullptr, QLatin1String(kSevereError), QString(), MB_OK | MB_ICONSTOP);
+        }
+    }
+    CRangeHint reload(HINT_RELOAD_ALL, HINT_ALL, HINT_ALL);
+    NotifyViews(nullptr, 0, &reload);
+    const std::int32_t current = m_selection.m_nCurrent;
+    ShowProgress(current < 0 ? -1 : current + 1, m_mainSet.GetCount(), false);
+    return added;
+}
+
+// ---- one file ----------------------------------------------------------------------------------
+
+std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bool skipCatalogued, bool folderKeywords,
+                                   bool fast)
+{
+    m_strAddError.clear();
+    if (m_pMaster) {
+        // Made in the collection (which announces it there), then appended here. The user's
+        // choices hold for the collection's record too: a catalogued file is found again.
+        WaitCursor wait;
+        std::optional<CFastFrameGrabScope> noDialogs;
+        if (fast)
+            noDialogs.emplace(true);
+        const std::int32_t made = m_pMaster->AddImageFile(givenPath, id, skipCatalogued, folderKeywords, false);
+        m_strAddError = m_pMaster->m_strAddError;
+        if (made > 0)
+            AddIdsToPortfolio(this, {made}, fast);
+        return made;
+    }
+
+    WaitCursor wait;
+    // A fast add never stops for a dialog, not even for a movie's frame.
+    std::optional<CFastFrameGrabScope> noDialogs;
+    if (fast)
+        noDialogs.emplace(true);
+    const QString path = MakeLongPath(givenPath);
+    if (skipCatalogued) {
+        CPathSet known(GetRootDatabase(), path);
+        if (known.IsOpen() && !known.IsEOF())
+            return known.m_ID;
+    }
+    // Only what is a file here now can become a record.
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        m_strAddError = SystemErrorText(file.isDir() ? EISDIR : file.exists() ? EINVAL : ENOENT);
+        return -1;
+    }
+    // The file name's own extension decides; a dot in a folder's name does not.
+    const QString extension = ExtensionOf(file.fileName()).toUpper();
+    if (IsSystemFile(extension)) {
+        m_strAddError = QLatin1String(kSystemFileRefused);
+        return -1;
+    }
+    bool program = extension == kProgramExtension;
+
+    auto image = std::make_unique<DIB>();
+    bool fromPicture = false;
+    if (!program) {
+        try {
+            fromPicture = image->LoadThumbnail(path, KesApp().m_nAcquireThumbSize, KesApp().m_nAcquireThumbSize);
+            if (!fromPicture)
+                m_strAddError = g_imageErrorText;
+        } catch (...) {
+            fromPicture = false;
+            m_strAddError = LoadResourceString(IDS_THUMBNAIL_EXCEPTION);
+        }
+        if (!fromPicture) {
+            if (IsImageExtension(path))
+                return 0;
+            // A file that may be run and shows no picture is a program.
+            if (platform::shell::IsExecutableFile(path))
+                program = true;
+            else if (fast)
+                return 0;
+        }
+    }
+    if (!fromPicture) {
+        const QImage icon = platform::shell::FileTypeIcon(path, program, KES_FILE_ICON_SIZE);
+        if (icon.isNull() || !image->CreateFromBitmap(icon)) {
+            if (m_strAddError.isEmpty())
+                m_strAddError = QLatin1String(kNoIcon);
+            return -1;
+        }
+        m_strAddError.clear();
+    }
+
+    // The thumbnail's bytes, as stored.
+    std::vector<unsigned char> bytes;
+    try {
+        const int saveSize = image->GetSaveBufferSize();
+        if (saveSize <= 0)
+            throw std::bad_alloc();
+        bytes.assign(std::size_t(saveSize) + KES_THUMB_SAVE_SLACK, 0);
+    } catch (const std::bad_alloc&) {
+        m_strAddError = QLatin1String(kNoMemoryForThumbnail);
+        return -1;
+    }
+    const int written = image->SaveToMemory(bytes.data(), bytes.size());
+    if (written <= 0) {
+        m_strAddError = QLatin1String(kThumbnailNotSaved);
+        return -1;
+    }
+
+    std::int32_t made = -1;
+    bool madeHere = false;
+    if (fast) {
+        try {
+            made = AddFastRecord(bytes.data(), std::size_t(written), path, image.get(), fromPicture);
+        } catch (...) {
+            m_strAddError = QLatin1String(kFastRecordException);
+            made = -1;
+        }
+        if (made <= 0)
+            return -1;
+    } else {
+        // The new record and everything written into it are one transaction.
+        std::optional<CTransaction> together;
+        WriteTogether(together, GetRootDatabase());
+        made = id;
+        if (made <= 0) {
+            made = AddNewRecords(1);
+            if (made <= 0) {
+                m_strAddError = LoadResourceString(IDS_NEW_RECORD_FAILED) + FormatMessageText(QStringLiteral(": id = %ld"), long(made));
+                return -1;
+            }
+            madeHere = true;
+        }
+        bool completed = CompleteImageRecord(made, path, *image, bytes.data(), std::size_t(written), fromPicture);
+        if (completed && !CommitTogether(together)) {
+            m_strAddError = QLatin1String(kThumbnailNotSaved);
+            completed = false;
+        }
+        together.reset();  // what was not made permanent goes
+        if (!completed) {
+            DropCacheEntry(made);
+            if (madeHere)
+                TakeBackRecord(made);
+            return -1;
+        }
+    }
+    bytes = {};
+
+    if (!fast) {
+        if (madeHere) {
+            CRangeHint added(HINT_RECORD_ADDED, made, made);
+            NotifyViews(nullptr, 0, &added);
+        }
+        CRangeHint current(HINT_MAKE_CURRENT, made, made);
+        NotifyViews(nullptr, 0, &current);
+    }
+    if (folderKeywords)
+        for (const QString& name : FolderKeywords(path))
+            AddKeywordToRecord(made, name, false);
+    return made;
+}
+
+bool CKesDoc::CompleteImageRecord(std::int32_t id, const QString& path, DIB& image, const void* bytes, std::size_t count,
+                                  bool fromPicture)
+{
+    if (fromPicture && ReadCameraTags(path) == CAMERA_TAGS_FOUND) {
+        const QString aperture = g_cameraAperture, shutter = g_cameraShutter, quality = g_cameraQuality;
+        const QString taken = g_cameraDateTaken;
+        try {
+            AddKeywordToRecord(id, aperture, false);
+            AddKeywordToRecord(id, shutter, false);
+            AddKeywordToRecord(id, quality, false);
+            if (!taken.isEmpty()) {
+                const int fuji = m_mainSet.FindColumnByLabel(kFujiLabel);
+                if (fuji > 2 && fuji < m_mainSet.GetColumnCount()) {
+                    if (m_mainSet.MoveToID(id)) {
+                        m_mainSet.Edit();
+                        m_mainSet.SetFieldText(fuji, taken);
+                        m_mainSet.Update();
+                    }
+                } else {
+                    // The date becomes the description only of a record that has none: a
+                    // record catalogued again keeps what the user wrote.
+                    QString description;
+                    m_mainSet.ReadLongText(id, 0, description);
+                    if (description.isEmpty())
+                        m_mainSet.WriteLongText(id, 0, taken);
+                }
+            }
+        } catch (...) {
+            if (m_mainSet.IsEditing())
+                m_mainSet.CancelUpdate();
+            MessageBox(nullptr, QLatin1String(kFujiTagsNotWritten), QString(), MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+
+    try {
+        if (!StoreThumbnail(id, bytes, count, path, &image)) {
+            m_strAddError = QLatin1String(kThumbnailNotSaved);
+            return false;
+        }
+    } catch (...) {
+        m_strAddError = QLatin1String(kThumbnailException);
+        return false;
+    }
+    m_mainSet.SetFlagBit9(id, fromPicture);
+    return true;
+}
+
+void CKesDoc::TakeBackRecord(std::int32_t id)
+{
+    if (!RemoveIncompleteRecords(m_mainSet, {id}))
+        LogPrintf("Record %d of a file not added could not be removed: %s\n", int(id),
+                  qUtf8Printable(CCollectionDatabase::LastError()));
+    DropCacheEntry(id);
+}
+
+std::int32_t CKesDoc::AddFastRecord(const void* bytes, std::size_t count, const QString& path, const DIB* image,
+                                    bool fromPicture)
+{
+    int width = 0, height = 0, bitsPerPixel = 0;
+    QString formatName;
+    if (!GetMediaFileInfo(path, width, height, bitsPerPixel, formatName)) {
+        width = height = bitsPerPixel = 0;
+        formatName = QStringLiteral("????");
+    }
+    if (image && (image->m_rotation == 90 || image->m_rotation == 270))
+        std::swap(width, height);
+    std::optional<CTransaction> together;
+    WriteTogether(together, GetRootDatabase());
+    const std::int32_t id = AddFileRecord(m_mainSet, width, height, bitsPerPixel, formatName, path, fromPicture);
+    if (id <= 0) {
+        m_strAddError = LoadResourceString(IDS_NEW_RECORD_FAILED) + FormatMessageText(QStringLiteral(": id = %ld"), long(id));
+        return -1;
+    }
+    // An identifier used before must not show the picture it had then.
+    DropCacheEntry(id);
+    const bool thumbnail = m_mainSet.WriteThumbnail(id, bytes, qsizetype(count));
+    const bool written = thumbnail && m_mainSet.WritePath(id, path);
+    if (!written || !CommitTogether(together)) {
+        m_strAddError = thumbnail && !m_mainSet.LastError().isEmpty() ? m_mainSet.LastError() : QLatin1String(kThumbnailNotSaved);
+        together.reset();
+        TakeBackRecord(id);
+        return -1;
+    }
+    return id;
+}
+
+// ---- keywords ----------------------------------------------------------------------------------
+
+bool CKesDoc::AddKeywordToRecord(std::int32_t id, const QString& keyword, bool ask)
+{
+    if (keyword.isEmpty())
+        return true;
+    const QString caption = LoadResourceString(IDS_KEYWORD_CAPTION);
+    std::int32_t kid = FindKeyword(m_mainSet, keyword);
+    if (kid < 1) {
+        if (ask && MessageBox(theApp.m_pMainWnd, FormatString(IDS_CREATE_KEYWORD, keyword), caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        if (GetOrCreateKeyword(m_mainSet, keyword, &kid)) {
+            CRangeHint changed(HINT_KEYWORD_LIST_CHANGED, HINT_ALL, HINT_ALL);
+            NotifyViews(nullptr, 0, &changed);
+        } else {
+            kid = 0;
+            if (ask) {
+                MessageBox(theApp.m_pMainWnd, FormatString(IDS_KEYWORD_NOT_CREATED, keyword), caption, MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
+        }
+    }
+    if (kid < 1 || !::AddKeywordToRecord(m_mainSet, id, kid)) {
+        if (!ask)
+            return true;
+        MessageBox(theApp.m_pMainWnd, FormatString(IDS_KEYWORD_NOT_LINKED, keyword), caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+// ---- progress ----------------------------------------------------------------------------------
+
+void CKesDoc::ShowProgress(long current, long total, bool show, const QString& text)
+{
+    if (CMainFrame* frame = theApp.GetMainFrame())
+        frame->SetProgress(current, total, show, text);
+}
