@@ -9,20 +9,18 @@
 // for each pass and what adding costs beyond the thumbnail. The figure to aim at: the database
 // and bookkeeping part under 25% of the thumbnail's cost.
 
+#include "BenchSupport.h"
+
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
 #include "media/DIB.h"
 
 #include "platform/framework/EventHost.h"
-#include "platform/framework/MessageBox.h"
-#include "platform/framework/ResourceManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,29 +30,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using kes::bench::Clock;
+using kes::bench::Seconds;
 
 constexpr int kDistinctPictures = 16;
-
-QImage Scene(int seed)
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 4000, 3000);
-    sky.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 230));
-    sky.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 200, 90));
-    p.fillRect(image.rect(), sky);
-    for (int i = 0; i < 400; ++i) {
-        const int x = (i * 7919 + seed * 104729) % 4000;
-        const int y = (i * 6271 + seed * 1299709) % 3000;
-        p.setBrush(QColor::fromHsv((i * 13 + seed) % 360, 180, 60 + i % 190));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPoint(x, y), 20 + i % 180, 15 + (i * 3) % 120);
-    }
-    p.end();
-    return image;
-}
 
 // A new, empty collection in the folder; null when it cannot be made.
 std::unique_ptr<CKesDoc> NewCollection(const QTemporaryDir& dir, const QString& name)
@@ -84,20 +63,12 @@ double AddOne(CKesDoc& doc, const QString& file, bool fast)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
+    kes::bench::PrepareEnvironment(dir);
     platform::framework::EventHost host(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
-    platform::framework::ResourceManager::Instance().LoadLanguageBundle(0, QStringLiteral(KES_BUILD_RESOURCE_DIR));
-    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.text));
-        return platform::framework::IDOK;
-    });
-    theApp.m_workDir = dir.path();
+    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.m_nAcquireThumbSize = 128;
 
     // The files: a few different pictures, copied under as many names as asked for.
@@ -110,7 +81,7 @@ int main(int argc, char** argv)
         const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
         if (i < distinct) {
             DIB dib;
-            if (!dib.CreateFromBitmap(Scene(i)) || !dib.SaveAsJpeg(path, 90))
+            if (!dib.CreateFromBitmap(kes::bench::Scene(i)) || !dib.SaveAsJpeg(path, 90))
                 return 1;
         } else if (!QFile::copy(files[i % distinct], path)) {
             return 1;

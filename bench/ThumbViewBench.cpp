@@ -8,6 +8,8 @@
 // The figure to aim at: the first screen in well under a second; scrolling must stay
 // dominated by the one thumbnail read per idle pass.
 
+#include "BenchSupport.h"
+
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
 #include "views/ThumbFrame.h"
@@ -15,8 +17,6 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/EventHost.h"
-#include "platform/framework/MessageBox.h"
-#include "platform/framework/ResourceManager.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,8 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using kes::bench::Clock;
+using kes::bench::Seconds;
 
 // Idle passes until no window wants more; the number that did work.
 int RunIdle()
@@ -55,21 +55,13 @@ QByteArray Thumbnail(int id)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
+    kes::bench::PrepareEnvironment(dir);
     platform::framework::EventHost host(argc, argv);
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int pages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
-    platform::framework::ResourceManager::Instance().LoadLanguageBundle(0, QStringLiteral(KES_BUILD_RESOURCE_DIR));
-    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.text));
-        return platform::framework::IDOK;
-    });
-    theApp.m_workDir = dir.path();
+    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
     platform::framework::DocTemplate thumbs(

@@ -7,14 +7,14 @@
 // (one process per file; the cost of starting a process, measured with `true`, is shown apart).
 // Prints milliseconds per file and the ratios.
 
+#include "BenchSupport.h"
+
 #include "media/DIB.h"
 #include "platform/imaging/Imaging.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -23,25 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-QImage Scene(int seed)
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 4000, 3000);
-    sky.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 230));
-    sky.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 200, 90));
-    p.fillRect(image.rect(), sky);
-    for (int i = 0; i < 400; ++i) {
-        const int x = (i * 7919 + seed * 104729) % 4000;
-        const int y = (i * 6271 + seed * 1299709) % 3000;
-        p.setBrush(QColor::fromHsv((i * 13 + seed) % 360, 180, 60 + i % 190));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPoint(x, y), 20 + i % 180, 15 + (i * 3) % 120);
-    }
-    p.end();
-    return image;
-}
 
 double RunEach(const QString& program, const QStringList& files, const QStringList& before)
 {
@@ -68,7 +49,7 @@ int main(int argc, char** argv)
     std::printf("making %d JPEGs of 4000 x 3000...\n", count);
     for (int i = 0; i < count; ++i) {
         DIB dib;
-        if (!dib.CreateFromBitmap(Scene(i)))
+        if (!dib.CreateFromBitmap(kes::bench::Scene(i)))
             return 1;
         const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
         if (!dib.SaveAsJpeg(path, 90))
