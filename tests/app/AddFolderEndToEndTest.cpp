@@ -36,20 +36,6 @@ constexpr unsigned kAcquireTemplate = 1648;
 constexpr unsigned kLayoutTemplate = 156;
 constexpr unsigned kFrameGrabTemplate = 167;
 
-// The TIFF block a camera writes: date taken, and values that read NORMAL, 1/125 and F/8.
-QByteArray CameraTiff()
-{
-    TiffBuilder t(false);
-    const char* date = "2004:05:06 07:08:09";
-    const std::uint32_t at = t.AddBytes(QByteArray(date, int(qstrlen(date)) + 1));
-    const std::uint32_t exif = t.AddDirectory({{0x9003, 2, std::uint32_t(qstrlen(date) + 1), at},
-                                               {0x9102, 5, 1, t.AddRational(2, 1)},
-                                               {0x9201, 10, 1, t.AddRational(7, 1)},
-                                               {0x9202, 5, 1, t.AddRational(6, 1)}});
-    t.SetFirstDirectory(t.AddDirectory({{0x8769, 4, 1, exif}}));
-    return t.Bytes();
-}
-
 class AddFolderEndToEndTest : public AppTestHome {
 protected:
     // Answers every modal dialog that comes up by its template (file dialogs by `fileName`),
@@ -114,7 +100,7 @@ TEST_F(AddFolderEndToEndTest, DroppedFolderBecomesRecords)
     const QString folder = m_home.filePath("Holiday");
     ASSERT_TRUE(QDir().mkpath(folder + "/Beach"));
     const QString camera = folder + "/camera.jpg";
-    ASSERT_TRUE(WriteBytes(camera, JpegWithExif(Picture(320, 240), CameraTiff())));
+    ASSERT_TRUE(WriteBytes(camera, JpegWithExif(Picture(320, 240), CameraTiff("2004:05:06 07:08:09"))));
     ASSERT_TRUE(WriteImage(folder + "/drawing.png", Picture(100, 200), platform::imaging::kFormatPng));
     ASSERT_TRUE(WriteImage(folder + "/Beach/sand.bmp", Picture(64, 64), platform::imaging::kFormatBmp));
     ASSERT_TRUE(WriteStandardMovie(folder + "/clip.avi"));

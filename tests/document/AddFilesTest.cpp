@@ -35,21 +35,6 @@ namespace {
 
 constexpr unsigned kAcquireTemplate = 1648;
 
-// The TIFF block cameras write: the date taken and the compression, shutter and aperture
-// values that read as NORMAL, 1/125 and F/8.
-QByteArray CameraTiff()
-{
-    TiffBuilder t(false);
-    const char* date = "2003:07:14 09:30:05";
-    const std::uint32_t at = t.AddBytes(QByteArray(date, int(qstrlen(date)) + 1));
-    const std::uint32_t exif = t.AddDirectory({{0x9003, 2, std::uint32_t(qstrlen(date) + 1), at},
-                                               {0x9102, 5, 1, t.AddRational(2, 1)},
-                                               {0x9201, 10, 1, t.AddRational(7, 1)},
-                                               {0x9202, 5, 1, t.AddRational(6, 1)}});
-    t.SetFirstDirectory(t.AddDirectory({{0x8769, 4, 1, exif}}));
-    return t.Bytes();
-}
-
 // Records the kind and first record of the hints that tell of records.
 class HintView : public platform::framework::View {
 public:
@@ -334,7 +319,7 @@ TEST_F(AddFilesTest, OneFileAsPictureIconOrProgramOrNotAtAll)
 
 TEST_F(AddFilesTest, CataloguedFilesFolderKeywordsAndCameraTags)
 {
-    const QString photo = Write(QStringLiteral("Photos/2001/cam.jpg"), JpegWithExif(kes::test::Picture(64, 48), CameraTiff()));
+    const QString photo = Write(QStringLiteral("Photos/2001/cam.jpg"), JpegWithExif(kes::test::Picture(64, 48), CameraTiff("2003:07:14 09:30:05")));
     const std::int32_t id = m_doc->AddImageFile(photo, -1, true, true, false);
     ASSERT_GT(id, 0) << m_doc->m_strAddError.toStdString();
     const QStringList keywords = Keywords(id);

@@ -139,4 +139,16 @@ QByteArray OrientationTiff(int orientation)
     return t.Bytes();
 }
 
+QByteArray CameraTiff(const char* dateTaken)
+{
+    TiffBuilder t(false);
+    const std::uint32_t at = t.AddBytes(QByteArray(dateTaken, int(qstrlen(dateTaken)) + 1));
+    const std::uint32_t exif = t.AddDirectory({{0x9003, 2, std::uint32_t(qstrlen(dateTaken) + 1), at},
+                                               {0x9102, 5, 1, t.AddRational(2, 1)},
+                                               {0x9201, 10, 1, t.AddRational(7, 1)},
+                                               {0x9202, 5, 1, t.AddRational(6, 1)}});
+    t.SetFirstDirectory(t.AddDirectory({{0x8769, 4, 1, exif}}));
+    return t.Bytes();
+}
+
 }  // namespace kes::test

@@ -46,6 +46,9 @@ private:
 QByteArray JpegWithExif(const QImage& picture, const QByteArray& tiff);
 // The TIFF block of an EXIF orientation alone.
 QByteArray OrientationTiff(int orientation);
+// The TIFF block a camera writes: the date taken (EXIF form, "YYYY:MM:DD hh:mm:ss") and the
+// compression, shutter and aperture values that read as NORMAL, 1/125 and F/8.
+QByteArray CameraTiff(const char* dateTaken);
 
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 
