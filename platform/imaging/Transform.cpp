@@ -203,13 +203,19 @@ int ColorOperation(Handle handle, int argument)
     return 0;
 }
 
-int Sharpen(Handle handle, int level)
+namespace {
+
+// Sharpening and softening share their checks and their kernel: level 0..maxLevel gives a
+// Gaussian whose sigma grows with it; an image too small for the kernel is left as it is.
+// Errors are reported under the caller's name (`module`, at `line`).
+template <typename Filter>
+int ApplyKernel(Handle handle, int level, int maxLevel, const char* badLevel, Filter filter, const char* module, int line)
 {
-    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    ImageRecord* record = Find(handle, module, line);
     if (!record)
         return kErrInvalidImage;
-    if (level < 0 || level > 5) {
-        PushError(KES_IMG_HERE, kErrInvalidImage, "bad sharpen level");
+    if (level < 0 || level > maxLevel) {
+        PushError(module, line, kErrInvalidImage, badLevel);
         return kErrInvalidImage;
     }
     const double sigma = 0.5 + 0.3 * level;
@@ -217,24 +223,19 @@ int Sharpen(Handle handle, int level)
     if (radius == 0.0)
         return 0;   // too small to have an edge to change
     Exception ex;
-    return Keep(*record, SharpenImage(record->image, radius, sigma, &ex), 24, ex, KES_IMG_HERE);
+    return Keep(*record, filter(record->image, radius, sigma, &ex), 24, ex, module, line);
+}
+
+}  // namespace
+
+int Sharpen(Handle handle, int level)
+{
+    return ApplyKernel(handle, level, 5, "bad sharpen level", SharpenImage, KES_IMG_HERE);
 }
 
 int Soften(Handle handle, int level)
 {
-    ImageRecord* record = Find(handle, KES_IMG_HERE);
-    if (!record)
-        return kErrInvalidImage;
-    if (level < 0 || level > 4) {
-        PushError(KES_IMG_HERE, kErrInvalidImage, "bad soften level");
-        return kErrInvalidImage;
-    }
-    const double sigma = 0.5 + 0.3 * level;
-    const double radius = KernelRadius(record->image, sigma);
-    if (radius == 0.0)
-        return 0;   // too small to have an edge to change
-    Exception ex;
-    return Keep(*record, BlurImage(record->image, radius, sigma, &ex), 24, ex, KES_IMG_HERE);
+    return ApplyKernel(handle, level, 4, "bad soften level", BlurImage, KES_IMG_HERE);
 }
 
 }  // namespace platform::imaging
