@@ -107,6 +107,19 @@ bool Accepts(int port)
     return ok;
 }
 
+// Our own server is ready on the port: its lock file names its process, the port and "ready".
+// Another test program may start a server on the same free port at the same moment, and a
+// connection alone could reach that one.
+bool ServesPort(const std::string& data, pid_t pid, int port)
+{
+    QFile f(QString::fromStdString(data + "/postmaster.pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    return lines.size() > 7 && lines[0].trimmed().toLong() == pid && lines[3].trimmed().toInt() == port
+        && lines[7].trimmed() == "ready";
+}
+
 QString ReadLog(const QString& dir)
 {
     QFile f(dir + QStringLiteral("/server.log"));
@@ -192,7 +205,7 @@ bool PostgresServer::Start(QString* error)
         while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(pid, &status, WNOHANG) == pid)
                 break;  // it ended: most likely the port was taken meanwhile
-            if (Accepts(port)) {
+            if (ServesPort(data, pid, port) && Accepts(port)) {
                 m_pid = pid;
                 m_port = port;
                 break;
