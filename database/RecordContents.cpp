@@ -58,6 +58,21 @@ QByteArray StoredThumbnail(const char* bytes, qsizetype count)
     return jpeg;
 }
 
+// Runs one operation on a record's contents: an exception of the engine or of the library
+// becomes false, with its text in `error`.
+template <typename Operation>
+bool Guarded(QString& error, Operation operation)
+{
+    try {
+        return operation();
+    } catch (const Error& e) {
+        error = e.Message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- thumbnails ---------------------------------------------------------------------------------
@@ -66,7 +81,7 @@ bool CKesSet::WriteThumbnail(std::int32_t id, const void* bytes, qsizetype count
 {
     if (!m_pDatabase || !bytes || count <= 0)
         return false;
-    try {
+    return Guarded(m_strLastError, [&] {
         const QByteArray stored = StoredThumbnail(static_cast<const char*>(bytes), count);
         CThumbSet set(m_pDatabase, id, true);
         if (!set.IsOpen())
@@ -82,19 +97,14 @@ bool CKesSet::WriteThumbnail(std::int32_t id, const void* bytes, qsizetype count
             return false;
         set.Update();
         return true;
-    } catch (const Error& e) {
-        m_strLastError = e.Message();
-    } catch (const std::exception& e) {
-        m_strLastError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    });
 }
 
 bool CKesSet::ReadThumbnail(std::int32_t id, DIB& image)
 {
     if (!m_pDatabase)
         return false;
-    try {
+    return Guarded(m_strLastError, [&] {
         CThumbSet set(m_pDatabase, id, true);
         if (!set.IsOpen())
             return false;
@@ -105,12 +115,7 @@ bool CKesSet::ReadThumbnail(std::int32_t id, DIB& image)
         const QByteArray bytes = set.m_THUMBDATA;
         set.Close();
         return image.LoadFromMemory(bytes.constData(), std::size_t(bytes.size()), GetRotation(id));
-    } catch (const Error& e) {
-        m_strLastError = e.Message();
-    } catch (const std::exception& e) {
-        m_strLastError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    });
 }
 
 // ---- location -----------------------------------------------------------------------------------
@@ -119,7 +124,7 @@ bool CKesSet::WritePath(std::int32_t id, const QString& path, const QString& vol
 {
     if (!m_pDatabase)
         return false;
-    try {
+    return Guarded(m_strLastError, [&] {
         CPathSet set(m_pDatabase, id, true);
         if (!set.IsOpen())
             return false;
@@ -142,12 +147,7 @@ bool CKesSet::WritePath(std::int32_t id, const QString& path, const QString& vol
         set.SetFieldDirty(&set.m_VOLUMENAME, true);
         set.Update();
         return true;
-    } catch (const Error& e) {
-        m_strLastError = e.Message();
-    } catch (const std::exception& e) {
-        m_strLastError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    });
 }
 
 bool CKesSet::ReadPath(std::int32_t id, QString& location, QString& volumeName)
@@ -218,7 +218,7 @@ bool CKesSet::WriteLongText(std::int32_t id, int table, const QString& text)
 {
     if (!m_pDatabase)
         return false;
-    try {
+    return Guarded(m_strLastError, [&] {
         CLongTextSetX set(m_pDatabase);
         set.SetTable(table);
         set.m_ID = id;
@@ -230,12 +230,7 @@ bool CKesSet::WriteLongText(std::int32_t id, int table, const QString& text)
             return false;
         NotifyChange();
         return true;
-    } catch (const Error& e) {
-        m_strLastError = e.Message();
-    } catch (const std::exception& e) {
-        m_strLastError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    });
 }
 
 bool CKesSet::ReadDescription(char* buffer, int size)
@@ -262,7 +257,7 @@ bool CKesSet::WriteDescription(std::int32_t id, const char* buffer, int size)
 {
     if (!m_pDatabase || !buffer || size < 1)
         return false;
-    try {
+    return Guarded(m_strLastError, [&] {
         // The caller's buffer is only read: its text ends at the first zero byte, or after
         // size - 1 bytes, where the last byte of the buffer is reserved for one.
         const QByteArray text = UpToNul(QByteArray(buffer, size - 1));
@@ -273,12 +268,7 @@ bool CKesSet::WriteDescription(std::int32_t id, const char* buffer, int size)
             return false;
         NotifyChange();
         return true;
-    } catch (const Error& e) {
-        m_strLastError = e.Message();
-    } catch (const std::exception& e) {
-        m_strLastError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    });
 }
 
 // ---- images -------------------------------------------------------------------------------------
