@@ -1,4 +1,5 @@
 #include "AppTestHome.h"
+#include "RecordingDoc.h"
 
 #include "app/KesApp.h"
 
@@ -15,16 +16,8 @@ using namespace platform::framework;
 
 namespace {
 
-QStringList g_opened;  // files the recording document was asked to open
-
-class RecordingDoc : public Document {
-public:
-    bool OnOpenDocument(const QString& path) override
-    {
-        g_opened << path;
-        return false;
-    }
-};
+using kes::test::RecordingDoc;
+QStringList& g_opened = RecordingDoc::Opened();  // files the recording document was asked to open
 
 class StartCommandLineTest : public AppTestHome {
 protected:

@@ -1,4 +1,5 @@
 #include "AppTestHome.h"
+#include "RecordingDoc.h"
 
 #include "app/KesApp.h"
 #include "app/MainFrm.h"
@@ -21,17 +22,8 @@ using namespace platform::framework;
 
 namespace {
 
-QStringList g_opened;  // files the recording document was asked to open
-
-// Records the open and refuses it, so that nothing stays open.
-class RecordingDoc : public Document {
-public:
-    bool OnOpenDocument(const QString& path) override
-    {
-        g_opened << path;
-        return false;
-    }
-};
+using kes::test::RecordingDoc;
+QStringList& g_opened = RecordingDoc::Opened();  // files the recording document was asked to open
 
 // The running copy is this test's application object; a second copy is played by a thread,
 // since the sender waits for the answer that the running copy's event loop gives.
