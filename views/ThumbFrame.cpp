@@ -1,9 +1,176 @@
 #include "ThumbFrame.h"
 
+#include "ThumbView.h"
+
+#include "app/KesApp.h"
 #include "app/KesMessages.h"
+
+#include "platform/framework/Document.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+using platform::framework::LPARAM;
+using platform::framework::LRESULT;
+using platform::framework::WPARAM;
 
 CThumbFrame::CThumbFrame()
 {
-    // Taken, so that the view's requests do not travel further; the fitting itself joins later.
-    OnMessage(WM_KES_FIT_FRAME, [](platform::framework::WPARAM, platform::framework::LPARAM) -> platform::framework::LRESULT { return 0; });
+    OnMessage(WM_KES_FIT_FRAME, [this](WPARAM, LPARAM) { return OnFitFrame(); });
+}
+
+CThumbView* CThumbFrame::GetThumbView() const
+{
+    return dynamic_cast<CThumbView*>(GetActiveView());
+}
+
+// ---- placement ----------------------------------------------------------------------------------
+
+QSize CThumbFrame::ClientAreaSize() const
+{
+    if (const QMdiArea* area = mdiArea())
+        return area->viewport()->size();
+    // A frame outside a main window (tests) lives on the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
+}
+
+bool CThumbFrame::PullIntoClient(WindowPlacement& wp, const QSize& client)
+{
+    const QRect area(QPoint(0, 0), client);
+    auto inside = [&](int x, int y) { return area.contains(x, y); };
+    if (!inside(wp.ptMinPosition.x, wp.ptMinPosition.y))
+        wp.ptMinPosition = {0, client.height() - KES_FRAME_EDGE_KEEP};
+    if (!inside(wp.ptMaxPosition.x, wp.ptMaxPosition.y))
+        wp.ptMaxPosition = {0, 0};
+    WindowPlacement::Rect& r = wp.rcNormalPosition;
+    if (!inside(r.left, r.top)) {
+        r.left = 0;
+        r.top = 0;
+    }
+    if (!inside(r.right, r.bottom)) {
+        r.right = client.width() - KES_FRAME_EDGE_KEEP;
+        r.bottom = client.height() - KES_FRAME_EDGE_KEEP;
+    }
+    // A corner pulled in past the other leaves no window to show.
+    return r.right > r.left && r.bottom > r.top;
+}
+
+QRect CThumbFrame::DefaultRect(const QSize& client, int framesBefore)
+{
+    const int step = 24 * (std::max(framesBefore, 0) % 8);
+    const QSize size(std::max(client.width() * 3 / 4, 1), std::max(client.height() * 3 / 4, 1));
+    return QRect(QPoint(step, step), size);
+}
+
+void CThumbFrame::ActivateFrame()
+{
+    if (m_bFirstActivation) {
+        const QSize client = ClientAreaSize();
+        platform::framework::Document* doc = GetActiveDocument();
+        WindowPlacement wp;
+        bool stored = doc && !doc->GetPathName().isEmpty() &&
+                      ReadWindowPlacement(doc->GetPathName(), QLatin1String(PLACEMENT_ENTRY), &wp);
+        if (stored)
+            stored = PullIntoClient(wp, client);
+        if (!stored) {
+            const QMdiArea* area = mdiArea();
+            const int before = area ? int(area->subWindowList().size()) - 1 : 0;
+            const QRect r = DefaultRect(client, before);
+            wp = WindowPlacement();
+            wp.rcNormalPosition = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        }
+        const bool maximise = (wp.flags & WPF_RESTORETOMAXIMIZED) != 0;
+        wp.flags &= ~WPF_RESTORETOMAXIMIZED;
+        wp.showCmd = SW_HIDE;
+        SetWindowPlacement(this, wp);
+        if (maximise && !isMaximized())
+            QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+        m_bFirstActivation = false;
+        RememberNormalRect();
+    }
+    ChildFrame::ActivateFrame();
+}
+
+void CThumbFrame::OnDestroy()
+{
+    platform::framework::Document* doc = GetActiveDocument();
+    if (!doc || doc->GetPathName().isEmpty())
+        return;
+    WindowPlacement wp = GetWindowPlacement(this);
+    if (!m_normalRect.isEmpty())
+        wp.rcNormalPosition = {m_normalRect.left(), m_normalRect.top(), m_normalRect.right() + 1, m_normalRect.bottom() + 1};
+    wp.flags = isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
+    WriteWindowPlacement(doc->GetPathName(), QLatin1String(PLACEMENT_ENTRY), &wp);
+}
+
+void CThumbFrame::RememberNormalRect()
+{
+    if (!isMaximized() && !isMinimized())
+        m_normalRect = geometry();
+}
+
+// ---- whole cells --------------------------------------------------------------------------------
+
+QSize CThumbFrame::SnapToCells(const QSize& requested, const QSize& extra, int cellWidth, int cellHeight)
+{
+    auto snap = [](int wanted, int more, int cell) {
+        if (cell < 1)
+            return wanted;
+        return more + cell * std::max(1, (cell / 2 + wanted - more) / cell);
+    };
+    return QSize(snap(requested.width(), extra.width(), cellWidth), snap(requested.height(), extra.height(), cellHeight));
+}
+
+QSize CThumbFrame::SnappedSize(const QSize& requested) const
+{
+    const CThumbView* view = GetThumbView();
+    if (!view)
+        return requested;
+    // The view fills the frame's contents; its scroll bar is not client area.
+    const QSize extra = size() - contentsRect().size() + QSize(view->ScrollBarWidth(), 0);
+    return SnapToCells(requested, extra, theApp.GetThumbCellWidth(), theApp.GetThumbCellHeight());
+}
+
+void CThumbFrame::Snap()
+{
+    if (m_bFirstActivation || isMinimized() || isMaximized() || !GetThumbView())
+        return;
+    const QSize target = SnappedSize(size());
+    // A size the frame's limits refuse comes back unchanged and ends here.
+    if (target != size())
+        resize(target);
+}
+
+LRESULT CThumbFrame::OnFitFrame()
+{
+    if (!m_bFirstActivation)
+        Snap();
+    return 0;
+}
+
+void CThumbFrame::resizeEvent(QResizeEvent* event)
+{
+    ChildFrame::resizeEvent(event);
+    RememberNormalRect();
+    // Snapped once the frame has laid its view out for this size: a resize from inside a
+    // resize would leave the view at the old one.
+    if (m_bFirstActivation || m_bSnapQueued)
+        return;
+    m_bSnapQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_bSnapQueued = false;
+        Snap();
+    }, Qt::QueuedConnection);
+}
+
+void CThumbFrame::moveEvent(QMoveEvent* event)
+{
+    ChildFrame::moveEvent(event);
+    RememberNormalRect();
 }

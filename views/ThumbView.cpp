@@ -83,6 +83,8 @@ CThumbView::CThumbView()
             OnVScroll(action, m_pScrollBar->sliderPosition());
     });
     OnMessage(WM_KES_IDLE_UPDATE, [this](WPARAM w, LPARAM l) { return OnIdleUpdate(w, l); });
+    OnCommand(ID_ADD_FILES, [this] { OnAddFiles(); });
+    OnUpdateCommand(ID_ADD_FILES, [this](platform::framework::CmdUI& ui) { ui.Enable(CanAddRecords()); });
     theApp.AddIdleClient(this);
     theApp.m_thumbViews.push_back(this);
 }
@@ -98,9 +100,14 @@ CKesDoc* CThumbView::GetDocument() const
     return dynamic_cast<CKesDoc*>(View::GetDocument());
 }
 
+int CThumbView::ScrollBarWidth() const
+{
+    return m_pScrollBar->sizeHint().width();
+}
+
 int CThumbView::ClientWidth() const
 {
-    return std::max(0, width() - m_pScrollBar->width());
+    return std::max(0, width() - ScrollBarWidth());
 }
 
 int CThumbView::RecordCount() const
@@ -149,12 +156,25 @@ void CThumbView::PostFitFrame()
         platform::framework::PostMessage(frame, WM_KES_FIT_FRAME);
 }
 
+void CThumbView::FitFrameIfNeeded()
+{
+    if (IsFrameMaximized() || IsFrameMinimized() || m_nLeftMargin == 0)
+        return;
+    // A frame whose limits keep it between whole cells is asked once, not at every idle pass:
+    // each request is an event, and an event starts the idle passes again.
+    const QSize client(ClientWidth(), ClientHeight());
+    if (client == m_fitAskedAt)
+        return;
+    m_fitAskedAt = client;
+    PostFitFrame();
+}
+
 // ---- layout and scrolling -----------------------------------------------------------------------
 
 void CThumbView::resizeEvent(QResizeEvent* event)
 {
     View::resizeEvent(event);
-    const int bar = m_pScrollBar->sizeHint().width();
+    const int bar = ScrollBarWidth();
     m_pScrollBar->setGeometry(width() - bar, 0, bar, height());
     Layout(ClientWidth(), ClientHeight());
 }
@@ -174,8 +194,7 @@ void CThumbView::Layout(int cx, int cy)
     UpdateScrollRange();
     const int strip = (cy / ch) * ch;
     update(QRect(0, strip, cx, std::max(0, cy - strip)));
-    if (!IsFrameMaximized() && !IsFrameMinimized() && m_nLeftMargin != 0)
-        PostFitFrame();
+    FitFrameIfNeeded();
 }
 
 void CThumbView::UpdateScrollRange()
@@ -338,8 +357,9 @@ void CThumbView::DrawCell(QPainter& dc, int position, int part, int slot)
             DrawFrame(dc, cell, position >= 0 && position < RecordCount());
         break;
     case PART_IMAGE:
-        DrawImage(dc, position, cell);
-        DrawCaption(dc, position, cell);
+        // A record without a picture still shows its caption and file state.
+        if (DrawImage(dc, position, cell))
+            DrawCaption(dc, position, cell);
         break;
     case PART_MARKERS:
         if (!m_bPrinting && position - m_nTopCell < m_nRows * m_nColumns)
@@ -391,18 +411,20 @@ void CThumbView::DrawFrame(QPainter& dc, const QRect& cell, bool record)
     }
 }
 
-void CThumbView::DrawImage(QPainter& dc, int position, const QRect& cell)
+bool CThumbView::DrawImage(QPainter& dc, int position, const QRect& cell)
 {
     CKesDoc* doc = GetDocument();
     if (!doc || position < 0 || position >= RecordCount())
-        return;
+        return true;
     const int s = m_bPrinting ? m_nPrintScale : 1;
     const int size = ThumbSize();
     if (!m_bPrinting && IsFrameMaximized() && ClientHeight() < cell.top() + size + 8)
-        return;
+        return false;
     const std::int32_t id = doc->m_mainSet.GetIDAt(position);
     QImage bitmap;
-    DIB* image = id < 1 ? nullptr : doc->GetThumbnail(id, true, m_bPrinting ? nullptr : &bitmap);
+    // What was found to have no picture is not looked for again on screen.
+    const bool load = m_bPrinting || !m_emptyCells.Contains(position);
+    DIB* image = id < 1 ? nullptr : doc->GetThumbnail(id, load, m_bPrinting ? nullptr : &bitmap);
     if (m_bPrinting) {
         const int inset = s;
         dc.setPen(QPen(Qt::black, s));
@@ -410,7 +432,7 @@ void CThumbView::DrawImage(QPainter& dc, int position, const QRect& cell)
         dc.drawRoundedRect(cell.adjusted(inset, inset, -inset, -inset), 4.0 * s, 4.0 * s);
     }
     if (!image)
-        return;
+        return true;
     // The box as on screen, then scaled, so that a printed page looks like the window.
     int w = 0, h = 0;
     ThumbDisplaySize(image->GetWidth(), image->GetHeight(), size, theApp.m_bDontScaleThumbUp, &w, &h);
@@ -422,7 +444,7 @@ void CThumbView::DrawImage(QPainter& dc, int position, const QRect& cell)
     const QRect target(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
     if (m_bPrinting) {
         image->Draw(dc, target, nullptr, 0);
-        return;
+        return true;
     }
     // The ring round the image in the cell colour, then the display bitmap.
     dc.fillRect(cell.adjusted(6, 6, -6, -6).intersected(area), CellColour());
@@ -430,6 +452,7 @@ void CThumbView::DrawImage(QPainter& dc, int position, const QRect& cell)
         dc.drawImage(target, bitmap);
     else
         image->Draw(dc, target, nullptr, 0);
+    return true;
 }
 
 void CThumbView::DrawMarkers(QPainter& dc, int position, const QRect& cell)
@@ -529,7 +552,8 @@ void CThumbView::OnDraw(QPainter& dc)
             continue;
         DrawCell(dc, p, PART_FRAME);
         if (p < count) {
-            if (GetCellImage(p, false))
+            // A cell known to have no picture shows its caption at once.
+            if (m_emptyCells.Contains(p) || GetCellImage(p, false))
                 DrawCell(dc, p, PART_IMAGE);
             else
                 m_pendingCells.AddRange(p, p);
@@ -551,14 +575,14 @@ LRESULT CThumbView::OnIdleUpdate(WPARAM, LPARAM)
         m_pendingCells.RemoveAll(false);
         return 0;
     }
-    if (!IsFrameMaximized() && m_nLeftMargin != 0)
-        PostFitFrame();
+    FitFrameIfNeeded();
     CRangeSet::RangePosition pos = m_pendingCells.GetHeadPosition();
     std::int32_t first = 0, last = 0, value = 0;
     if (!m_pendingCells.GetNext(pos, first, last, value))
         return 0;
     // Loads the thumbnail through the cache, then paints the cell at once.
-    GetCellImage(first, true);
+    if (!GetCellImage(first, true))
+        m_emptyCells.AddRange(first, first);
     const QRect r = CellRect(first);
     if (!r.isEmpty() && isVisible())
         repaint(r);
@@ -605,12 +629,15 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
     }
     case HINT_RECORD_THUMB_CHANGED: {
         UpdateScrollRange();
-        if (const int p = positionOf(hint->first); p >= 0)
+        if (const int p = positionOf(hint->first); p >= 0) {
+            m_emptyCells.Remove(p, p);
             DrawCells(p, p, REDRAW_QUEUE);
+        }
         break;
     }
     case HINT_RECORD_ADDED: {
         UpdateScrollRange();
+        m_emptyCells.RemoveAll(false);  // the positions after it may have moved
         if (const int p = positionOf(hint->last); p >= 0) {
             DrawCells(p, p, REDRAW_QUEUE);
             repaint();
@@ -621,6 +648,7 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
     case HINT_DATABASE_CHANGED:
         UpdateScrollRange();
         m_pendingCells.RemoveAll(false);
+        m_emptyCells.RemoveAll(false);
         update();
         break;
     case HINT_CAPTION_FIELD_CHANGED:
@@ -638,7 +666,8 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
             break;
         EnsureVisible(p, false);
         if (m_pendingCells.Contains(p)) {
-            GetCellImage(p, true);
+            if (!GetCellImage(p, true))
+                m_emptyCells.AddRange(p, p);
             m_pendingCells.Remove(p, p);
         }
         update();
@@ -649,11 +678,28 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
         DrawCells(m_nTopCell, m_nTopCell + shown - 1, REDRAW_CAPTION);
         break;
     case HINT_RECORD_DELETED:
+        m_emptyCells.RemoveAll(false);
         update();
         break;
     default:
         break;
     }
+}
+
+// ---- commands -------------------------------------------------------------------------------------
+
+bool CThumbView::CanAddRecords() const
+{
+    CKesDoc* doc = GetDocument();
+    if (!doc || theApp.IsBusy() || doc->m_bReadOnly || !doc->m_mainSet.IsOpen())
+        return false;
+    return doc->m_mainSet.CanAppend() && (doc->m_mainSet.CanUpdate() || doc->m_mainSet.GetCount() == 0);
+}
+
+void CThumbView::OnAddFiles()
+{
+    if (CKesDoc* doc = GetDocument())
+        doc->AddFiles(nullptr);
 }
 
 // ---- printing -------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -25,7 +26,9 @@ class QScrollBar;
 // m_nColumns are at least 1. A paint draws every cell frame and the images the document's
 // cache already holds, and queues every other cell in m_pendingCells; each idle message
 // completes the first queued cell (loading its thumbnail through the cache) and unqueues it,
-// so a paint never reads the database. The vertical scroll bar counts cells: its value is the
+// so a paint never reads the database. A position whose completion found no picture joins
+// m_emptyCells and is drawn at once (caption and file state) from then on, until the list or
+// its thumbnail changes. The vertical scroll bar counts cells: its value is the
 // top cell, its page the cells shown, its maximum the last top cell.
 class CThumbView : public platform::framework::View {
     Q_OBJECT
@@ -75,6 +78,12 @@ public:
 
     int ClientWidth() const;
     int ClientHeight() const { return height(); }
+    int ScrollBarWidth() const;  // the vertical scroll bar at the right edge, not client area
+
+    // Command 27777: the intake, the user picking the files.
+    void OnAddFiles();
+    // Commands 27771 and 27777: not busy, not read-only, the main set takes new records.
+    bool CanAddRecords() const;
 
     // ---- members -----------------------------------------------------------------------------
     CDocSelection m_savedSelection;          // the document's selection while printing
@@ -100,6 +109,8 @@ public:
     QFont m_captionFont;                     // caption font on screen
     bool m_bSelectionSaved = false;          // m_savedSelection holds the document's
     bool m_bRemaximize = false;              // maximise the frame again after a preview
+    QSize m_fitAskedAt;                      // the client size the frame was last asked to fit
+    CRangeSet m_emptyCells;                  // positions found to have no picture: drawn at once
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,6 +121,8 @@ private:
     bool IsFrameMaximized() const;
     bool IsFrameMinimized() const;
     void PostFitFrame();
+    // Asks the frame to fit itself to whole cells, once for each client size that needs it.
+    void FitFrameIfNeeded();
     int RecordCount() const;
     QColor CellColour() const;
     int ThumbSize() const;      // 128 while printing
@@ -117,7 +130,8 @@ private:
     int CellHeight() const;
     QRect SlotRect(int position, int slot) const;
     void DrawFrame(QPainter& dc, const QRect& cell, bool record);
-    void DrawImage(QPainter& dc, int position, const QRect& cell);
+    // False when the cell is left out entirely (cut off at the bottom of a maximised frame).
+    bool DrawImage(QPainter& dc, int position, const QRect& cell);
     void DrawMarkers(QPainter& dc, int position, const QRect& cell);
     void DrawCaption(QPainter& dc, int position, const QRect& cell);
     void ComputePrintGeometry(int horzRes, int vertRes);
@@ -133,3 +147,6 @@ inline constexpr unsigned IDS_THUMB_ELLIPSIS = 30268;
 inline constexpr unsigned IDI_IMAGE_PRESENT = 149, IDI_IMAGE_MISSING = 147;
 inline constexpr unsigned IDI_SOUND_PRESENT = 211, IDI_SOUND_MISSING = 212;
 inline constexpr unsigned IDI_MOVIE_PRESENT = 213, IDI_MOVIE_MISSING = 214;
+
+// Commands of the view.
+inline constexpr unsigned ID_ADD_FILES = 27777;  // add files to the collection

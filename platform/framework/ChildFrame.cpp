@@ -64,6 +64,7 @@ void ChildFrame::DestroyFrame()
     if (m_bDestroying)
         return;
     m_bDestroying = true;
+    OnDestroy();
     if (m_pActiveView) {
         if (Document* doc = m_pActiveView->GetDocument())
             doc->RemoveView(m_pActiveView);

@@ -25,8 +25,11 @@ public:
     DocTemplate* GetDocTemplate() const { return m_pTemplate; }
 
     virtual void OnUpdateFrameTitle();  // the document's title, ":n" when it has several frames
-    void ActivateFrame();               // shows, restores when minimised, brings to the front
-    void DestroyFrame();                // detaches the view and deletes the frame later
+    virtual void ActivateFrame();       // shows, restores when minimised, brings to the front
+    void DestroyFrame();                // OnDestroy, detaches the view and deletes the frame later
+    // The frame is about to go, its view and document still attached (placements are saved
+    // here).
+    virtual void OnDestroy() {}
 
     bool OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI) override;
 

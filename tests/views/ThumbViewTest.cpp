@@ -7,13 +7,23 @@
 #include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
-#include "platform/framework/DocTemplate.h"
+#include "app/KesMessages.h"
+#include "app/WindowPlacement.h"
 
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/CommandTarget.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Messages.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QMdiArea>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace kes::test;
 using platform::framework::DocTemplate;
@@ -25,6 +35,9 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
+        // The settings store in the test's folder: window placements are kept there.
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
         theApp.m_nThumbSize = 64;
         theApp.m_bThumbLabels = true;
         theApp.m_bDarkBackground = true;
@@ -42,10 +55,12 @@ protected:
     }
     // A collection of `count` records with thumbnails, shown in a thumbnail view whose client
     // area holds columns x rows whole cells.
-    CThumbView* Show(int count, int columns, int rows)
+    CThumbView* Show(int count, int columns, int rows, std::function<QSize(int)> size = {})
     {
+        if (!size)
+            size = [](int id) { return QSize(40 + id % 7, 30); };
         m_doc = Open(CreateCollection(Engine::SQLite));
-        if (!m_doc || !AddThumbRecords(m_doc, count, [](int id) { return QSize(40 + id % 7, 30); }))
+        if (!m_doc || !AddThumbRecords(m_doc, count, size))
             return nullptr;
         auto* frame = m_template->CreateNewFrame(m_doc);
         if (!frame)
@@ -77,8 +92,43 @@ protected:
         return QColor(picture.pixel(centre)).hue() / 10;
     }
 
+    // A thumbnail frame of the document inside a main window's client area, first activated
+    // as the program does it.
+    CThumbFrame* OpenFrame(QMdiArea& area)
+    {
+        auto* frame = dynamic_cast<CThumbFrame*>(m_template->CreateNewFrame(m_doc));
+        if (!frame)
+            return nullptr;
+        area.addSubWindow(frame);
+        m_template->InitialUpdateFrame(frame, m_doc, true);
+        Settle();
+        return frame;
+    }
+    // Posted messages delivered and idle passes run until nothing is left to do.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            RunIdle();
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+
     std::unique_ptr<DocTemplate> m_template;
     CKesDoc* m_doc = nullptr;
+};
+
+// Counts the fitting requests a frame receives.
+class FitRequestCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == platform::framework::MessageEvent::EventType() &&
+            static_cast<platform::framework::MessageEvent*>(event)->m_message == WM_KES_FIT_FRAME)
+            ++count;
+        return false;
+    }
+    int count = 0;
 };
 
 TEST_F(ThumbViewTest, LayoutOfColumnsRowsAndMargin)
@@ -209,6 +259,172 @@ TEST_F(ThumbViewTest, ThumbnailPagesPrintToPdf)
     CThumbView::SetPrintRangeAsker([](int, int, int&, int&) { return false; });  // Cancel
     m_doc->m_selection.AddRange(1, 1);
     EXPECT_FALSE(view->OnPreparePrinting(none));
+}
+
+TEST_F(ThumbViewTest, ANewWindowShowsThumbnailsAndReopensWhereItWasLeft)
+{
+    m_doc = Open(CreateCollection(Engine::SQLite));
+    ASSERT_TRUE(m_doc && AddThumbRecords(m_doc, 30, [](int) { return QSize(40, 30); }));
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    const int cw = theApp.GetThumbCellWidth(), ch = theApp.GetThumbCellHeight();
+
+    // Nothing stored: a window of whole cells, several in each direction, inside the area.
+    CThumbFrame* frame = OpenFrame(area);
+    ASSERT_TRUE(frame);
+    CThumbView* view = frame->GetThumbView();
+    ASSERT_TRUE(view);
+    EXPECT_GE(view->m_nColumns, 3);
+    EXPECT_GE(view->m_nRows, 2);
+    EXPECT_EQ(view->ClientWidth() % cw, 0);
+    EXPECT_EQ(view->ClientHeight() % ch, 0);
+    EXPECT_EQ(view->m_nLeftMargin, 0);
+    EXPECT_TRUE(QRect(QPoint(0, 0), area.viewport()->size()).contains(frame->geometry()));
+
+    // Moved and sized by the user, closed, opened again: where it was.
+    frame->setGeometry(40, 30, frame->width() + cw, frame->height());
+    Settle();
+    const QRect left = frame->geometry();
+    frame->DestroyFrame();
+    const QString stored = theApp.GetProfileString(m_doc->GetPathName(), QStringLiteral("ThumbViewPos"));
+    EXPECT_FALSE(stored.isEmpty());
+    frame = OpenFrame(area);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->geometry(), left);
+
+    // Closed maximised: opened maximised, with its normal place kept for later.
+    frame->showMaximized();
+    Settle();
+    frame->DestroyFrame();
+    frame = OpenFrame(area);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    Settle();
+    EXPECT_EQ(frame->geometry(), left);
+}
+
+TEST_F(ThumbViewTest, StoredPlacementsArePulledIntoTheClientArea)
+{
+    const QSize client(800, 600);
+    auto placement = [](int l, int t, int r, int b) {
+        WindowPlacement wp;
+        wp.ptMinPosition = {-5, 10};
+        wp.ptMaxPosition = {900, 0};
+        wp.rcNormalPosition = {l, t, r, b};
+        return wp;
+    };
+    const struct {
+        WindowPlacement wp;
+        bool usable;
+        WindowPlacement::Rect normal;
+    } cases[] = {
+        {placement(10, 20, 300, 200), true, {10, 20, 300, 200}},
+        {placement(-3000, -40, 300, 200), true, {0, 0, 300, 200}},     // top-left outside
+        {placement(100, 50, 5000, 4000), true, {100, 50, 768, 568}},   // bottom-right outside
+        {placement(-10, -10, 90000, 90000), true, {0, 0, 768, 568}},
+        {placement(790, 590, 5000, 5000), false, {790, 590, 768, 568}},  // nothing left to show
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(CThumbFrame::PullIntoClient(c.wp, client), c.usable);
+        EXPECT_EQ(c.wp.rcNormalPosition.left, c.normal.left);
+        EXPECT_EQ(c.wp.rcNormalPosition.top, c.normal.top);
+        EXPECT_EQ(c.wp.rcNormalPosition.right, c.normal.right);
+        EXPECT_EQ(c.wp.rcNormalPosition.bottom, c.normal.bottom);
+        EXPECT_EQ(c.wp.ptMinPosition.x, 0);
+        EXPECT_EQ(c.wp.ptMinPosition.y, 568);
+        EXPECT_EQ(c.wp.ptMaxPosition.x, 0);
+        EXPECT_EQ(c.wp.ptMaxPosition.y, 0);
+    }
+}
+
+TEST_F(ThumbViewTest, FramesSnapToWholeCellsAndAnIdleWindowStaysIdle)
+{
+    // Rounded to the nearest whole number of cells, never fewer than one.
+    const QSize extra(10, 30);
+    EXPECT_EQ(CThumbFrame::SnapToCells(QSize(10 + 3 * 78 + 38, 30 + 2 * 100 + 50), extra, 78, 100), QSize(10 + 3 * 78, 30 + 3 * 100));
+    EXPECT_EQ(CThumbFrame::SnapToCells(QSize(10 + 3 * 78 + 40, 30 + 2 * 100 + 49), extra, 78, 100), QSize(10 + 4 * 78, 30 + 2 * 100));
+    EXPECT_EQ(CThumbFrame::SnapToCells(QSize(5, 5), extra, 78, 100), QSize(10 + 78, 30 + 100));
+
+    m_doc = Open(CreateCollection(Engine::SQLite));
+    ASSERT_TRUE(m_doc && AddThumbRecords(m_doc, 8, [](int) { return QSize(40, 30); }));
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    CThumbFrame* frame = OpenFrame(area);
+    ASSERT_TRUE(frame);
+    CThumbView* view = frame->GetThumbView();
+    const int cw = theApp.GetThumbCellWidth();
+    FitRequestCounter requests;
+    frame->installEventFilter(&requests);
+
+    // Half a cell too wide, by the user: the frame fits itself.
+    frame->resize(frame->width() + cw / 2 - 1, frame->height());
+    Settle();
+    EXPECT_EQ(view->ClientWidth() % cw, 0);
+    EXPECT_EQ(view->m_nLeftMargin, 0);
+
+    // A frame held between whole cells (its own limits) is asked once, and the idle passes
+    // end: no request starts them again.
+    frame->setFixedWidth(frame->width() + cw / 2);
+    Settle();
+    ASSERT_NE(view->m_nLeftMargin, 0);
+    requests.count = 0;
+    for (int pass = 0; pass < 20; ++pass) {
+        EXPECT_FALSE(theApp.OnIdle(pass + 1)) << pass;
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(requests.count, 0);
+    frame->removeEventFilter(&requests);
+}
+
+TEST_F(ThumbViewTest, TheAddFilesCommandOpensTheIntake)
+{
+    CThumbView* view = Show(2, 2, 1);
+    ASSERT_TRUE(view);
+    platform::framework::ChildFrame* frame = view->GetParentFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(platform::framework::UpdateCommand(*frame, ID_ADD_FILES).m_bEnabled);
+    m_doc->m_bReadOnly = true;
+    EXPECT_FALSE(platform::framework::UpdateCommand(*frame, ID_ADD_FILES).m_bEnabled);
+    m_doc->m_bReadOnly = false;
+
+    // The Acquire dialog comes up with an empty list; Cancel adds nothing.
+    unsigned shown = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dlg = dynamic_cast<platform::framework::Dialog*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
+            shown = dlg->TemplateId();
+            dlg->EndDialog(platform::framework::IDCANCEL);
+        }
+    });
+    timer.start(10);
+    EXPECT_TRUE(platform::framework::ExecuteCommand(*frame, ID_ADD_FILES));
+    EXPECT_EQ(shown, 1648u);
+    EXPECT_EQ(m_doc->m_mainSet.GetCount(), 2);
+}
+
+TEST_F(ThumbViewTest, RecordsWithoutAPictureShowTheirCaption)
+{
+    // Record 2 has no thumbnail (a blank record, or one whose picture could not be read).
+    CThumbView* view = Show(3, 3, 1, [](int id) { return id == 2 ? QSize() : QSize(40, 30); });
+    ASSERT_TRUE(view);
+    view->grab();
+    RunIdle();
+    const QImage picture = view->grab().toImage();
+    // The caption strip's text box: the file name is written there, in white on the dark scheme.
+    auto written = [&](int position) {
+        const QRect cell = view->CellRect(position);
+        for (int y = cell.bottom() - 20; y < cell.bottom() - 3; ++y)
+            for (int x = cell.left() + 26; x < cell.right() - 3; ++x)
+                if (QColor(picture.pixel(x, y)).lightness() > 200)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(written(0));
+    EXPECT_TRUE(written(1));
+    EXPECT_EQ(view->m_pendingCells.RangeCount(), 0);
 }
 
 }  // namespace
