@@ -442,10 +442,10 @@ bool CAcquireDlg::Append(const QString& path)
     QListWidget* list = FileList();
     if (!list || path.isEmpty())
         return false;
-    const QString key = path.toCaseFolded();
-    if (m_listed.contains(key))
+    // File names differ by case on this system: A.JPG and a.jpg are two files.
+    if (m_listed.contains(path))
         return false;
-    m_listed.insert(key);
+    m_listed.insert(path);
     list->addItem(path);
     return true;
 }
@@ -526,7 +526,7 @@ void CAcquireDlg::OnRemove()
     for (int i = list->count() - 1; i >= 0; --i) {
         if (!list->item(i)->isSelected())
             continue;
-        m_listed.remove(list->item(i)->text().toCaseFolded());
+        m_listed.remove(list->item(i)->text());
         delete list->takeItem(i);
     }
     ListChanged();

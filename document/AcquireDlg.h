@@ -87,8 +87,8 @@ private:
 // 1 (IDOK) once the list was confirmed with button 1307, 2 otherwise; then read *files,
 // m_bSkipCatalogued, m_bFolderKeywords and m_bFastAdd.
 //
-// Invariants: the list of files to add never holds an empty entry nor two entries equal
-// without regard to case; 1307 and 1043 are enabled exactly when it is not empty. The
+// Invariants: the list of files to add never holds an empty entry nor two equal entries
+// (paths that differ only in case are different files); 1307 and 1043 are enabled exactly when it is not empty. The
 // browser shows one folder at a time, its subfolders and the files its file type (or a typed
 // pattern) lets through. Enter and double clicks on files add them; only 1307 closes with OK.
 class CAcquireDlg : public platform::framework::Dialog {
@@ -137,7 +137,7 @@ public:
     using FolderExpander = std::function<void(QStringList& paths, const QString& extensions)>;
     FolderExpander m_expandFolders;
 
-    // Appends a path unless it is empty or listed already (compared without regard to case).
+    // Appends a path unless it is empty or listed already (the same text, case included).
     bool AddToList(const QString& path);
     void OnAddSelected();
     void OnAddAll();
@@ -183,7 +183,7 @@ private:
     void FillLookIn();
     void RestoreMainWindow(QWidget* main, bool maximised);
 
-    QSet<QString> m_listed;                 // the list's entries, case-folded
+    QSet<QString> m_listed;                 // the list's entries
     QStringList m_filterTexts;              // the file types' texts
     QStringList m_filterPatterns;           // their patterns, ";" between them
     QString m_strFolder;                    // the folder shown

@@ -123,11 +123,12 @@ protected:
 
 TEST_F(AcquireDlgTest, ListKeepsOneEntryPerPathAndItsButtonsFollowIt)
 {
-    QStringList files{Pic("a.jpg"), Pic("A.JPG"), QString(), Pic("c.png")};
+    QStringList files{Pic("a.jpg"), Pic("a.jpg"), QString(), Pic("A.JPG"), Pic("c.png")};
     CAcquireDlg dlg(&files, kFilter);
     Run(dlg, [&] {
-        // The caller's files, without the empty and the repeated one; the array is emptied.
-        EXPECT_EQ(Listed(dlg), (QStringList{Pic("a.jpg"), Pic("c.png")}));
+        // The caller's files, without the empty and the repeated one; a name in other case is
+        // another file. The array is emptied.
+        EXPECT_EQ(Listed(dlg), (QStringList{Pic("a.jpg"), Pic("A.JPG"), Pic("c.png")}));
         EXPECT_TRUE(files.isEmpty());
         EXPECT_TRUE(Enabled(dlg, CAcquireDlg::IDC_CONFIRM));
         EXPECT_TRUE(Enabled(dlg, CAcquireDlg::IDC_REMOVE_ALL));
@@ -135,14 +136,15 @@ TEST_F(AcquireDlgTest, ListKeepsOneEntryPerPathAndItsButtonsFollowIt)
             EXPECT_FALSE(Enabled(dlg, id)) << id;
         EXPECT_EQ(dlg.GetDlgItemText(CAcquireDlg::IDC_LOOK_IN_LABEL), fw::LoadResourceString(CAcquireDlg::IDS_LOOK_IN));
 
-        EXPECT_FALSE(dlg.AddToList(Pic("C.PNG")));
+        EXPECT_FALSE(dlg.AddToList(Pic("c.png")));
         EXPECT_FALSE(dlg.AddToList(QString()));
-        EXPECT_TRUE(dlg.AddToList(Pic("B.JPG")));
-        EXPECT_EQ(Listed(dlg).size(), 3);
+        EXPECT_TRUE(dlg.AddToList(Pic("C.PNG")));
+        EXPECT_EQ(Listed(dlg).size(), 4);
 
         // Removing the selected entries, then everything.
         dlg.FileList()->item(0)->setSelected(true);
-        dlg.FileList()->item(2)->setSelected(true);
+        dlg.FileList()->item(1)->setSelected(true);
+        dlg.FileList()->item(3)->setSelected(true);
         EXPECT_TRUE(Enabled(dlg, CAcquireDlg::IDC_REMOVE));
         Button(dlg, CAcquireDlg::IDC_REMOVE)->click();
         EXPECT_EQ(Listed(dlg), QStringList{Pic("c.png")});
@@ -257,11 +259,11 @@ TEST_F(AcquireDlgTest, AddAllAndAddFoldersTakeTheFilesTheTypeLetsThrough)
         // Folders with the default extension list: every picture below them, sorted, the last
         // one selected; files already listed stay once.
         Button(dlg, CAcquireDlg::IDC_REMOVE_ALL)->click();
-        dlg.AddToList(Pic("sub/D.JPG"));
+        dlg.AddToList(Pic("sub/d.jpg"));
         Select(dlg, {Pic("sub"), Pic("other")});
         EXPECT_TRUE(Enabled(dlg, CAcquireDlg::IDC_ADD_FOLDERS));
         Button(dlg, CAcquireDlg::IDC_ADD_FOLDERS)->click();
-        EXPECT_EQ(Listed(dlg), (QStringList{Pic("sub/D.JPG"), Pic("other/f.png"), Pic("sub/deeper/e.jpg")}));
+        EXPECT_EQ(Listed(dlg), (QStringList{Pic("sub/d.jpg"), Pic("other/f.png"), Pic("sub/deeper/e.jpg")}));
         ASSERT_EQ(dlg.FileList()->selectedItems().size(), 1);
         EXPECT_EQ(dlg.FileList()->selectedItems().first()->text(), Pic("sub/deeper/e.jpg"));
 
