@@ -15,8 +15,9 @@ const char* const kMovieExtensions[] = {"AVI", "MOV", "MPG", "RNR"};
 
 const char* const kImageExtensions[] = {
     ".BMP", ".BRK", ".CAL", ".RAS", ".CLP", ".CUT", ".DIB", ".DCX", ".EPI", ".GIF", ".ICO", ".IFF",
-    ".IMG", ".ICA", ".JPG", ".MAC", ".DCA", ".MSP", ".PBM", ".PCD", ".PCX", ".PGM", ".PCT", ".PNG",
-    ".PNM", ".PPM", ".PSD", ".RLE", ".SGI", ".TGA", ".TIF", ".WMF", ".WPG", ".XBM", ".XPM", ".XWD",
+    ".IMG", ".ICA", ".JPG", ".JPEG", ".MAC", ".DCA", ".MSP", ".PBM", ".PCD", ".PCX", ".PGM", ".PCT",
+    ".PNG", ".PNM", ".PPM", ".PSD", ".RLE", ".SGI", ".TGA", ".TIF", ".TIFF", ".WMF", ".WPG", ".XBM",
+    ".XPM", ".XWD",
 };
 
 // Stored in collections (FileType): never change a name.
@@ -61,9 +62,15 @@ bool IsSoundFile(const QString& path)
 
 bool IsImageExtension(const QString& path)
 {
-    const QString upper = path.toUpper();
-    for (const char* ext : kImageExtensions)
-        if (upper.indexOf(QLatin1String(ext), 1) >= 1)
+    // The file name's own extension: a folder named "x.png-files" makes no picture of what it
+    // holds, and a name whose only dot starts it has none.
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString ext = name.mid(dot).toUpper();
+    for (const char* image : kImageExtensions)
+        if (ext == QLatin1String(image))
             return true;
     return false;
 }

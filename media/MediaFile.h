@@ -11,8 +11,8 @@ constexpr unsigned IDS_SOUND_FORMAT_NAME = 30431;   // format name of sounds
 bool IsVideoFile(const QString& path);
 // The extension is WAV, in any case.
 bool IsSoundFile(const QString& path);
-// The path, in any case, holds one of the image extensions (".BMP", ".JPG", ...) anywhere after
-// its first character.
+// The file name's extension (from its last '.', not its first character) is, in any case, one
+// of the image extensions (".BMP", ".JPG", ".JPEG", ...).
 bool IsImageExtension(const QString& path);
 
 // Width, height, bits per pixel and format name of a file, without decoding it. False for a

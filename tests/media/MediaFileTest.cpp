@@ -36,8 +36,10 @@ TEST(MediaFileKinds, ByExtension)
         {"/a/clip.Mov", true, false, false},     {"/a/clip.mov.bak", false, false, false},
         {"/a/clip.avi", true, false, false},     {"/a/x.rnr", true, false, false},
         {"/a/song.WAV", false, true, false},     {"/a/noext", false, false, false},
-        {"/a/photo.jpeg", false, false, false},  {"/a/PICS.BMP/notes.txt", false, false, true},
+        {"/a/photo.jpeg", false, false, true},   {"/a/PICS.BMP/notes.txt", false, false, false},
         {"/a/photo.jpg", false, false, true},    {"/a/scan.Tif", false, false, true},
+        {"/a/scan.TIFF", false, false, true},    {"/a/x.png-files/a.txt", false, false, false},
+        {"/a/x.png.txt", false, false, false},   {"/a/.png", false, false, false},
         {".BMP", false, false, false},           {"x.bmp", false, false, true},
     };
     for (const auto& c : cases) {
