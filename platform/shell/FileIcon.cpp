@@ -1,5 +1,6 @@
 #include "platform/shell/FileIcon.h"
 
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
@@ -87,7 +88,13 @@ QImage FileTypeIcon(const QString& path, bool program, int size)
 bool IsExecutableFile(const QString& path)
 {
     const QFileInfo info(path);
-    return info.isFile() && (info.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    if (!info.isFile() || !(info.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(4);
+    return start == QByteArrayLiteral("\x7F" "ELF") || start.startsWith("#!");
 }
 
 }  // namespace platform::shell

@@ -18,7 +18,9 @@ namespace platform::shell {
 // names no known type, or when no icon can be drawn.
 QImage FileTypeIcon(const QString& path, bool program, int size = 32);
 
-// True for a regular file (a link is followed) that its owner, group or others may run.
+// True for a program: a regular file (a link is followed) that its owner, group or others may
+// run and that is an ELF binary or a script ("#!" first). Memory cards and other file systems
+// without permissions mark every file runnable, so the bit alone says nothing.
 bool IsExecutableFile(const QString& path);
 
 }  // namespace platform::shell

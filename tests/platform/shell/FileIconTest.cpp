@@ -1,5 +1,5 @@
 // The picture of a file's type: known types get an icon even without an icon theme, names that
-// tell no type get none, and programs are recognised by their mode.
+// tell no type get none, and programs are recognised by their mode and their first bytes.
 
 #include "platform/shell/FileIcon.h"
 
@@ -64,6 +64,14 @@ TEST(FileIconTest, ProgramsByModeWithOrWithoutExtension)
     EXPECT_TRUE(IsExecutableFile(tool));
     EXPECT_TRUE(IsExecutableFile(script));
     EXPECT_FALSE(IsExecutableFile(plain));
+    // A memory card marks every file runnable: a picture or a text is still no program, nor
+    // an ELF file or a script that may not be run.
+    const QString cardPicture = MakeFile(dir, "DSC_0001.NEF", QByteArray("MM\0*\0\0\0\x08", 8), true);
+    const QString cardText = MakeFile(dir, "NOTES", "#not a script\n", true);
+    const QString empty = MakeFile(dir, "EMPTY", QByteArray(), true);
+    const QString lockedElf = MakeFile(dir, "elf", QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    for (const QString& path : {cardPicture, cardText, empty, lockedElf})
+        EXPECT_FALSE(IsExecutableFile(path)) << path.toStdString();
     EXPECT_FALSE(IsExecutableFile(dir.path()));            // a folder is no program
     EXPECT_FALSE(IsExecutableFile(dir.filePath("none")));  // nor a missing file
 
