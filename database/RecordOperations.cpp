@@ -364,7 +364,9 @@ bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes,
     const bool exchangeSides = image && (image->m_rotation == 90 || image->m_rotation == 270);
     if (!UpdateFileInfo(set, id, path, exchangeSides) || !set.WritePath(id, path))
         return false;
-    return !image || set.WriteThumbnail(id, thumbBytes, byteCount);
+    // A collection that keeps no thumbnails takes the file's facts and location alone.
+    const bool keepsThumbnails = set.m_pDatabase && set.m_pDatabase->m_bThumbTable;
+    return !image || !keepsThumbnails || set.WriteThumbnail(id, thumbBytes, byteCount);
 }
 
 int DeleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids)

@@ -44,7 +44,8 @@ std::int32_t AddFileRecord(CKesSet& set, int width, int height, int bitsPerPixel
 // measured); `exchangeSides` swaps width and height.
 bool UpdateFileInfo(CKesSet& set, std::int32_t id, const QString& path, bool exchangeSides);
 // Without a path: stores the thumbnail. With one: the system fields and the location, and the
-// thumbnail too when an image is given (its quarter turn decides whether the sides swap).
+// thumbnail too when an image is given and the collection keeps thumbnails (its quarter turn
+// decides whether the sides swap).
 bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes, qsizetype byteCount,
                           const QString& path, const DIB* image);
 

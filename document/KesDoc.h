@@ -131,8 +131,11 @@ public:
     // one of the list's patterns, ignoring case, or the list holds "*.*".
     static bool MatchesExtensionList(const QString& fileName, const QString& extensions);
     // The folder names of a path that become keywords: every non-empty name between two
-    // separators; the file name is not one.
+    // separators below the deepest of the skipped folders that holds the path; the file name
+    // is not one. Without a list, the folders skipped are the mount point of the path's file
+    // system and the user's home folder.
     static QStringList FolderKeywords(const QString& path);
+    static QStringList FolderKeywords(const QString& path, const QStringList& skippedFolders);
 
     // ---- creating and deleting records (KesDocRecords.cpp) -----------------------------------
     // n blank records with consecutive identifiers (a portfolio: made in its collection and

@@ -28,7 +28,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -53,6 +58,8 @@ constexpr const char* kSystemFileRefused = "System files are not catalogued";
 constexpr const char* kNoIcon = "There is no picture or icon for this kind of file";
 constexpr const char* kFujiTagsNotWritten = "Warning: Failed to write Fuji tags into a record";
 constexpr const char* kSevereError = "Severe internal error";
+constexpr const char* kNameNotValid =
+    "The file's name is not valid in this system's character encoding; rename the file to add it";
 
 // The extension of a file name: from its last '.', which must not be the name's first
 // character; empty otherwise.
@@ -94,6 +101,27 @@ bool IsSystemFile(const QString& upperExtension)
     return false;
 }
 
+// The regular files (links followed) of a folder whose names this system's encoding cannot
+// show: Qt's listing leaves them out without a word. Their names with the bytes that cannot be
+// shown replaced; such a name opens nothing, so the intake reports the file.
+QStringList UndecodableFileNames(const QString& folder)
+{
+    QStringList names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), &::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) == raw)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names << name;
+    }
+    return names;
+}
+
 QString SystemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -133,7 +161,25 @@ bool CKesDoc::MatchesExtensionList(const QString& fileName, const QString& exten
 
 QStringList CKesDoc::FolderKeywords(const QString& path)
 {
-    QStringList parts = path.split(QLatin1Char('/'));
+    // The folders of the file system's mount point and of the user's home are the same for
+    // every file there: they say nothing about a picture.
+    QStringList skipped{QDir::homePath()};
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    if (volume.isValid())
+        skipped << volume.rootPath();
+    return FolderKeywords(path, skipped);
+}
+
+QStringList CKesDoc::FolderKeywords(const QString& path, const QStringList& skippedFolders)
+{
+    // The deepest of the skipped folders that holds the path.
+    qsizetype from = 0;
+    for (const QString& folder : skippedFolders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (clean.size() > 1 && clean.size() > from && path.startsWith(clean + QLatin1Char('/')))
+            from = clean.size();
+    }
+    QStringList parts = path.mid(from).split(QLatin1Char('/'));
     QStringList names;
     // What stands before the first separator (nothing, for an absolute path) and the file
     // name after the last one are no folders.
@@ -173,14 +219,25 @@ bool CKesDoc::ScanFolder(const QString& folder, QSet<QString>& visited, QStringL
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     const ExtensionFilter filter(extensions);
-    QStringList subfolders;
+    QStringList subfolders, files;
     for (const QFileInfo& entry : entries) {
         const QString child = prefix + entry.fileName();
         if (entry.isDir())
             subfolders << child;
         else if (entry.isFile() && filter.Matches(entry.fileName()))
-            found << child;
+            files << child;
     }
+    // Files the listing could not name still count: the user hears of each one.
+    const QStringList undecodable = UndecodableFileNames(folder);
+    for (const QString& name : undecodable) {
+        LogPrintf("File name not valid in this system's encoding: %s%s\n", qUtf8Printable(prefix), qUtf8Printable(name));
+        if (filter.Matches(name))
+            files << prefix + name;
+    }
+    if (!undecodable.isEmpty())
+        std::stable_sort(files.begin(), files.end(),
+                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    found << files;
     for (const QString& sub : subfolders)
         if (!ScanFolder(sub, visited, found, extensions))
             return false;
@@ -321,6 +378,10 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
     }
     // Only what is a file here now can become a record.
     const QFileInfo file(path);
+    if (!file.exists() && path.contains(QChar::ReplacementCharacter)) {
+        m_strAddError = QLatin1String(kNameNotValid);
+        return -1;
+    }
     if (!file.isFile()) {
         m_strAddError = SystemErrorText(file.isDir() ? EISDIR : file.exists() ? EINVAL : ENOENT);
         return -1;
@@ -509,7 +570,9 @@ std::int32_t CKesDoc::AddFastRecord(const void* bytes, std::size_t count, const 
     }
     // An identifier used before must not show the picture it had then.
     DropCacheEntry(id);
-    const bool thumbnail = m_mainSet.WriteThumbnail(id, bytes, qsizetype(count));
+    // A collection that keeps no thumbnails takes the record without one.
+    const CCollectionDatabase* db = GetRootDatabase();
+    const bool thumbnail = (db && !db->m_bThumbTable) || m_mainSet.WriteThumbnail(id, bytes, qsizetype(count));
     const bool written = thumbnail && m_mainSet.WritePath(id, path);
     if (!written || !CommitTogether(together)) {
         m_strAddError = thumbnail && !m_mainSet.LastError().isEmpty() ? m_mainSet.LastError() : QLatin1String(kThumbnailNotSaved);

@@ -168,7 +168,8 @@ bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t cou
 {
     if (!UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, image))
         return false;
-    if (image)
+    // Without a thumbnail table nothing was stored, and the view shows what is stored.
+    if (image && GetRootDatabase() && GetRootDatabase()->m_bThumbTable)
         CacheThumbnailData(id, bytes, count, &path);
     return true;
 }

@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +214,28 @@ TEST(AddFilesRules, ExtensionListsAndFolderKeywords)
     EXPECT_EQ(CKesDoc::FolderKeywords(QStringLiteral("//srv/share/b.tif")), (QStringList{"srv", "share"}));
     EXPECT_EQ(CKesDoc::FolderKeywords(QStringLiteral("/a.jpg")), QStringList{});
     EXPECT_EQ(CKesDoc::FolderKeywords(QStringLiteral("a.jpg")), QStringList{});
+
+    // The folders of the home and of the file system's mount point are no keywords: the
+    // deepest of them that holds the path is left out.
+    const QStringList alice{"/home/alice", "/"};
+    const struct {
+        const char* path;
+        QStringList skipped;
+        QStringList keywords;
+    } below[] = {
+        {"/home/alice/Pictures/2001/a.jpg", alice, {"Pictures", "2001"}},
+        {"/home/alice/a.jpg", alice, {}},
+        {"/home/alicia/Pictures/a.jpg", alice, {"home", "alicia", "Pictures"}},
+        {"/media/alice/CARD/DCIM/100CANON/a.jpg", {"/home/alice", "/media/alice/CARD"}, {"DCIM", "100CANON"}},
+        {"/home/alice/mnt/card/DCIM/a.jpg", {"/home/alice/", "/home/alice/mnt/card"}, {"DCIM"}},
+    };
+    for (const auto& c : below)
+        EXPECT_EQ(CKesDoc::FolderKeywords(QString::fromUtf8(c.path), c.skipped), c.keywords) << c.path;
+    const QByteArray home = qgetenv("HOME");
+    QTemporaryDir fakeHome;
+    qputenv("HOME", fakeHome.path().toUtf8());
+    EXPECT_EQ(CKesDoc::FolderKeywords(fakeHome.filePath(QStringLiteral("Pictures/2001/a.jpg"))), (QStringList{"Pictures", "2001"}));
+    qputenv("HOME", home);
 }
 
 TEST_F(AddFilesTest, FoldersExpandInOrderOnceEachAndPastWhatCannotBeRead)
@@ -256,6 +280,64 @@ TEST_F(AddFilesTest, FoldersExpandInOrderOnceEachAndPastWhatCannotBeRead)
     CKesDoc::ExpandFolders(list, QString());
     EXPECT_FALSE(theApp.m_bAbort);
     EXPECT_EQ(list, QStringList{single});
+}
+
+TEST_F(AddFilesTest, FilesNamedOutsideTheEncodingAreReportedNotLost)
+{
+    // A name in another encoding (Latin-1 "café.jpg" on a UTF-8 system), as old cards carry.
+    const QString folder = m_files + QStringLiteral("/old");
+    const QString good = Picture(QStringLiteral("old/b.jpg"));
+    const QByteArray raw = QFile::encodeName(folder) + QByteArray("/caf\xE9.jpg");
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    QStringList list{folder};
+    CKesDoc::ExpandFolders(list, QString());
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0], good);
+    EXPECT_TRUE(list[1].startsWith(folder + QStringLiteral("/caf"))) << list[1].toStdString();
+
+    // Cataloguing it fails with a reason the user can act on, like any other failed file.
+    EXPECT_EQ(m_doc->AddImageFile(list[1], -1, false, false, false), -1);
+    EXPECT_TRUE(m_doc->m_strAddError.contains(QStringLiteral("encoding"))) << m_doc->m_strAddError.toStdString();
+    EXPECT_TRUE(Ids(QStringLiteral("SELECT ID FROM KesData")).empty());
+}
+
+TEST_F(AddFilesTest, DamagedPicturesAreJudgedByTheFileNamesOwnExtension)
+{
+    const QByteArray notAPicture("\xFF\xD8\xFF\xE0 not a picture", 18);
+    for (const char* name : {"damaged.jpeg", "scan.TIFF", "DSC_0001.JPG"}) {
+        EXPECT_EQ(m_doc->AddImageFile(Write(QString::fromLatin1(name), notAPicture), -1, false, false, false), 0) << name;
+        EXPECT_FALSE(m_doc->m_strAddError.isEmpty()) << name;
+    }
+    EXPECT_TRUE(Ids(QStringLiteral("SELECT ID FROM KesData")).empty());
+    // A page saved with its pictures keeps them in "page.png-files": a text there is no picture.
+    const std::int32_t text = m_doc->AddImageFile(Write(QStringLiteral("page.png-files/notes.txt"), "notes"), -1, false, false, false);
+    EXPECT_GT(text, 0) << m_doc->m_strAddError.toStdString();
+    EXPECT_EQ(Tags(text) & TAGS_BIT9, 0);
+}
+
+TEST_F(AddFilesTest, ACollectionWithoutThumbnailsTakesFilesWithoutThem)
+{
+    // The collection file says that the database keeps no thumbnails, and it has no table.
+    m_doc->GetRootDatabase()->m_bThumbTable = false;
+    Exec(m_doc, QStringLiteral("DROP TABLE KesThum"));
+    const QString jpeg = Picture(QStringLiteral("a.jpg"), platform::imaging::kFormatJpeg, 80, 60);
+    const QString text = Write(QStringLiteral("notes.txt"), "notes");
+    const std::int32_t picture = m_doc->AddImageFile(jpeg, -1, false, false, false);
+    ASSERT_GT(picture, 0) << m_doc->m_strAddError.toStdString();
+    const std::int32_t icon = m_doc->AddImageFile(text, -1, false, false, false);
+    ASSERT_GT(icon, 0) << m_doc->m_strAddError.toStdString();
+    const std::int32_t fast = m_doc->AddImageFile(jpeg, -1, false, false, true);
+    ASSERT_GT(fast, 0) << m_doc->m_strAddError.toStdString();
+    EXPECT_EQ(Ids(QStringLiteral("SELECT ID FROM KesPath")), (std::vector<std::int32_t>{picture, icon, fast}));
+    EXPECT_EQ(Location(picture), jpeg);
+    ASSERT_TRUE(m_doc->m_mainSet.MoveToID(picture));
+    EXPECT_EQ(m_doc->m_mainSet.GetFieldText(m_doc->m_mainSet.FindSystemColumn(SYSFIELD_IMAGEWIDTH)), QStringLiteral("80"));
+    EXPECT_NE(Tags(picture) & TAGS_BIT9, 0);
+    // Nothing stored, so nothing shown.
+    EXPECT_FALSE(m_doc->GetThumbnail(picture, true));
 }
 
 TEST_F(AddFilesTest, OneFileAsPictureIconOrProgramOrNotAtAll)
@@ -368,6 +450,10 @@ TEST_F(AddFilesTest, FastAddInOnePassWithoutHints)
     EXPECT_FALSE(Keywords(id).isEmpty());        // folder names
     EXPECT_EQ(m_doc->m_mainSet.FindID(id), -1);  // listed once the set is read again
     EXPECT_EQ(m_doc->AddImageFile(text, -1, false, false, true), 0);  // no picture: not in a fast add
+    // A card marks every file runnable: that alone makes no program.
+    const QString memo = Write(QStringLiteral("card/MEMO.TXT"), "memo");
+    QFile::setPermissions(memo, QFile::permissions(memo) | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    EXPECT_EQ(m_doc->AddImageFile(memo, -1, false, false, true), 0);
     const std::int32_t exe = m_doc->AddImageFile(Write(QStringLiteral("t.exe"), "MZ"), -1, false, false, true);
     ASSERT_GT(exe, 0);
     EXPECT_EQ(Tags(exe), TAGS_NEW_RECORD_DEFERRED);
