@@ -82,7 +82,8 @@ public:
 
     // Command 27777: the intake, the user picking the files.
     void OnAddFiles();
-    // Commands 27771 and 27777: not busy, not read-only, the main set takes new records.
+    // The rule of the commands that add records: not busy, not read-only, and the main set
+    // takes new records.
     bool CanAddRecords() const;
 
     // ---- members -----------------------------------------------------------------------------
