@@ -252,8 +252,13 @@ bool DIB::CopyFrom(const DIB* source)
 
 bool DIB::LoadSoundPicture()
 {
-    const QImage& picture = GetMediaSettings().soundPicture;
-    return CreateFromBitmap(picture.isNull() ? QImage(80, 80, QImage::Format_RGB32) : picture);
+    static const QImage picture(platform::framework::ResourceManager::ProgramResourcePath(
+        QStringLiteral("bitmaps/%1.png").arg(IDB_SOUND_PICTURE)));
+    if (picture.isNull()) {
+        ImageErrorCodeText(img::kErrRead);
+        return false;
+    }
+    return CreateFromBitmap(picture);
 }
 
 bool DIB::LoadFile(const QString& path, int page, int& angle)

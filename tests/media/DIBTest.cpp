@@ -50,6 +50,22 @@ protected:
 
 }  // namespace
 
+// Every sound shows the program's sound picture, whatever the file, loaded or as a thumbnail.
+TEST_F(DIBTest, SoundsShowTheSoundPicture)
+{
+    const QImage expected = SoundPicture();
+    ASSERT_FALSE(expected.isNull());
+    for (const char* name : {"a.wav", "other.WAV"}) {
+        SCOPED_TRACE(name);
+        DIB loaded, thumb;
+        ASSERT_TRUE(loaded.Load(m_dir.filePath(name), 0));
+        ASSERT_TRUE(thumb.LoadThumbnail(m_dir.filePath(name), 64, 64));
+        for (DIB* dib : {&loaded, &thumb})
+            EXPECT_EQ(dib->CreateScaledBitmap(dib->GetWidth(), dib->GetHeight()).convertToFormat(QImage::Format_RGB32),
+                      expected);
+    }
+}
+
 // Thumbnail fitting: the box is filled along the limiting side; small images are enlarged only
 // when "DontScaleThumbUp" is off; a sliver keeps at least 2 pixels.
 TEST_F(DIBTest, ThumbnailFitting)
@@ -349,3 +365,4 @@ TEST_F(DIBTest, DrawAppliesTheDisplayAdjustments)
         EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 0));
     }
 }
+

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "media/MediaSettings.h"
+#include "platform/framework/ResourceManager.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -56,5 +59,13 @@ QByteArray OrientationTiff(int orientation);
 QByteArray CameraTiff(const char* dateTaken);
 
 bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+// The program's sound picture, as the resources hold it (RGB32).
+inline QImage SoundPicture()
+{
+    return QImage(platform::framework::ResourceManager::ProgramResourcePath(
+                      QStringLiteral("bitmaps/%1.png").arg(IDB_SOUND_PICTURE)))
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace kes::test
