@@ -10,6 +10,7 @@
 
 #include "platform/framework/DialogBuilder.h"
 #include "platform/framework/ResourceManager.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
 
@@ -217,6 +218,8 @@ void CKesApp::ApplyMediaSettings()
     // Movie thumbnails come from a decoded frame (with the frame-grab dialog unless a batch
     // asks for fast adding).
     InstallFrameGrabber();
+    // Long decodes keep the program answering and stop on Esc.
+    platform::imaging::SetProgressHandler([this] { return PumpMessages(); });
 }
 
 void CKesApp::SaveSettings()

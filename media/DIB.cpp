@@ -263,10 +263,12 @@ bool DIB::LoadSoundPicture()
 
 bool DIB::LoadFile(const QString& path, int page, int& angle)
 {
-    errno = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = img::OpenRegularFile(path);
     if (fd < 0) {
-        SetImageErrorFromLastError();
+        if (errno != 0)
+            SetImageErrorFromLastError();
+        else
+            ImageErrorCodeText(img::kErrRead);   // a FIFO, a device or a folder
         return false;
     }
     img::Handle image = img::kNoImage;

@@ -3,6 +3,7 @@
 #include "media/MediaSettings.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/imaging/ErrorStack.h"
+#include "tests/media/ImageFixtures.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -366,3 +367,47 @@ TEST_F(DIBTest, DrawAppliesTheDisplayAdjustments)
     }
 }
 
+// CMYK JPEGs, with Adobe's inverted ink or with plain ink, look like the picture.
+TEST_F(DIBTest, CmykJpegsLookLikeThePicture)
+{
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+    };
+    for (bool adobe : {true, false}) {
+        SCOPED_TRACE(adobe ? "Adobe" : "plain");
+        const QString path = WriteRaw(adobe ? "adobe.jpg" : "plain.jpg", CmykJpeg(Picture(64, 48), adobe));
+        DIB thumb, full;
+        ASSERT_TRUE(thumb.LoadThumbnail(path, 32, 32)) << g_imageErrorText.toStdString();
+        ASSERT_TRUE(full.Load(path, 0)) << g_imageErrorText.toStdString();
+        EXPECT_EQ(full.GetBitsPerPixel(), 24);
+        for (DIB* dib : {&thumb, &full}) {
+            const int w = dib->GetWidth(), h = dib->GetHeight();
+            EXPECT_PRED2(near, PixelAt(*dib, w / 4, h / 2), qRgb(255, 0, 0));
+            EXPECT_PRED2(near, PixelAt(*dib, 3 * w / 4, h / 2), qRgb(0, 0, 255));
+        }
+    }
+}
+
+// A small file of a huge picture is refused before its pixels are decoded, with the image
+// error text; a decode stops when the progress handler says so (Esc in the program).
+TEST_F(DIBTest, ImageBudgetAndStoppedReads)
+{
+    const QString huge = WriteRaw("huge.png", HugePng(29000, 13000));
+    DIB dib;
+    EXPECT_FALSE(dib.LoadThumbnail(huge, 128, 128));
+    EXPECT_EQ(g_imageErrorText, platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrTooLarge)));
+    EXPECT_FALSE(dib.Load(huge, 0));
+    EXPECT_EQ(g_imageErrorText, platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrTooLarge)));
+
+    const QString photo = Write("photo.jpg", Picture(640, 480), img::kFormatJpeg);
+    int calls = 0;
+    bool stop = true;
+    img::SetProgressHandler([&] { ++calls; return stop; }, 0);
+    EXPECT_FALSE(dib.LoadThumbnail(photo, 640, 480));
+    EXPECT_EQ(g_imageErrorText, "Reading the image was stopped.");
+    EXPECT_EQ(calls, 1);
+    stop = false;
+    EXPECT_TRUE(dib.LoadThumbnail(photo, 640, 480));
+    EXPECT_GT(calls, 1);
+    img::SetProgressHandler({});
+}
