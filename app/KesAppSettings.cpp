@@ -218,8 +218,13 @@ void CKesApp::ApplyMediaSettings()
     // Movie thumbnails come from a decoded frame (with the frame-grab dialog unless a batch
     // asks for fast adding).
     InstallFrameGrabber();
-    // Long decodes keep the program answering and stop on Esc.
-    platform::imaging::SetProgressHandler([this] { return PumpMessages(); });
+    // Long decodes keep the program answering and stop on Esc; the operation around the
+    // decode hears of the Esc at its own next pump.
+    platform::imaging::SetProgressHandler([this] {
+        const bool stop = PumpMessages();
+        m_bAbort = m_bAbort || stop;
+        return stop;
+    });
 }
 
 void CKesApp::SaveSettings()
