@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -206,4 +208,36 @@ TEST_F(CameraTagsTest, ReadsWhatExiv2Writes)
     ASSERT_EQ(ReadCameraTags(path), CAMERA_TAGS_FOUND);
     EXPECT_EQ(g_cameraDateTaken, "2004:02:29 23:59:58");
     EXPECT_EQ(g_cameraAperture, "F/8");
+}
+
+// Real cameras' EXIF blocks and photos, as a Debian package ships them for its own tests: a
+// file's name starts with its date taken ("2006-08-03-16-29-38-…"); for the others exiv2
+// tells the date.
+TEST_F(CameraTagsTest, RealCameraFilesGiveTheirDates)
+{
+    const QDir samples(QStringLiteral("/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples"));
+    const QStringList files = samples.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "the sample camera files are not installed";
+    const QRegularExpression dated(QStringLiteral("^\\d{4}(-\\d\\d){5}-"));
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QString date;
+        if (dated.match(name).hasMatch()) {
+            date = name.left(19);
+            date[4] = date[7] = date[13] = date[16] = QLatin1Char(':');
+            date[10] = QLatin1Char(' ');
+        } else {
+            const QString exiv2 = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
+            if (exiv2.isEmpty())
+                continue;
+            QProcess p;
+            p.start(exiv2, {QStringLiteral("-g"), QStringLiteral("Exif.Photo.DateTimeOriginal"), QStringLiteral("-Pv"),
+                            samples.filePath(name)});
+            ASSERT_TRUE(p.waitForFinished(10000));
+            date = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        }
+        EXPECT_EQ(ReadCameraTags(samples.filePath(name)), CAMERA_TAGS_FOUND);
+        EXPECT_EQ(g_cameraDateTaken, date);
+    }
 }
