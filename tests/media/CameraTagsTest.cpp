@@ -240,4 +240,11 @@ TEST_F(CameraTagsTest, RealCameraFilesGiveTheirDates)
         EXPECT_EQ(ReadCameraTags(samples.filePath(name)), CAMERA_TAGS_FOUND);
         EXPECT_EQ(g_cameraDateTaken, date);
     }
+    // Its damaged files (huge counts, directory loops, offsets at the largest value) end.
+    const QDir corrupt(samples.filePath(QStringLiteral("../corrupt")));
+    for (const QString& name : corrupt.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        const int rc = ReadCameraTags(corrupt.filePath(name));
+        EXPECT_TRUE(rc == CAMERA_TAGS_FOUND || rc == CAMERA_TAGS_NO_EXIF);
+    }
 }
