@@ -239,26 +239,24 @@ const char* PhotoCdSize(int page)
     }
 }
 
-// ---- progress of reads ----------------------------------------------------------------------
+// ---- progress ---------------------------------------------------------------------------------
 ProgressHandler g_progress;                                 // SetProgressHandler
 int g_progressIntervalMs = kProgressIntervalMs;
 std::chrono::steady_clock::time_point g_progressSince;      // when the running interval began
-int g_reads = 0;                                            // reads running (ReadScope)
+int g_operations = 0;                                       // ProgressScopes alive
 bool g_inHandler = false;                                   // the handler runs
-bool g_cancelled = false;                                   // the handler stopped the running read
+bool g_cancelled = false;                                   // the handler stopped the operation
 
-// The library's progress reports. Only reads report, and never from within the handler. A
-// coder may go on after a stop (some do, some return what they read so far): the read is
-// failed afterwards all the same.
-MagickPassFail Monitor(const char*, const magick_int64_t quantum, const magick_uint64_t, ExceptionInfo*)
+// The library's progress reports. Only the operations in a ProgressScope report, and never
+// from within the handler. A coder may go on after a stop (some do, some return what they read
+// so far): the operation is failed afterwards all the same.
+MagickPassFail Monitor(const char*, const magick_int64_t, const magick_uint64_t, ExceptionInfo*)
 {
-    if (g_reads == 0 || g_inHandler || !g_progress)
+    if (g_operations == 0 || g_inHandler || !g_progress)
         return MagickPass;
     if (g_cancelled)
         return MagickFail;
     const auto now = std::chrono::steady_clock::now();
-    if (quantum == 0 && g_progressIntervalMs > 0)
-        g_progressSince = now;   // a new step of the read
     if (now - g_progressSince < std::chrono::milliseconds(g_progressIntervalMs))
         return MagickPass;
     g_inHandler = true;
@@ -268,22 +266,6 @@ MagickPassFail Monitor(const char*, const magick_int64_t quantum, const magick_u
     g_cancelled = stop;
     return stop ? MagickFail : MagickPass;
 }
-
-// One read of image data: progress reports reach the handler while it lasts.
-class ReadScope {
-public:
-    ReadScope()
-    {
-        if (g_reads++ == 0) {
-            g_cancelled = false;
-            g_progressSince = std::chrono::steady_clock::now();
-        }
-    }
-    ~ReadScope() { --g_reads; }
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-    bool Cancelled() const { return g_cancelled; }
-};
 
 // Whether a JPEG carries Adobe's APP14 segment: its segments are walked up to the image data.
 bool HasAdobeMarker(const unsigned char* data, std::size_t length)
@@ -372,7 +354,7 @@ int ReadBytes(const unsigned char* data, std::size_t length, int page, const QSt
     Exception ex;
     Image* image = nullptr;
     {
-        ReadScope read;
+        ProgressScope read;
         image = BlobToImage(info.info, data, length, &ex);
         if (read.Cancelled()) {
             if (image)
@@ -540,6 +522,24 @@ Handle Register(std::unique_ptr<ImageRecord> record)
     const Handle handle = g_nextHandle++;
     g_images.emplace(handle, std::move(record));
     return handle;
+}
+
+ProgressScope::ProgressScope()
+{
+    if (g_operations++ == 0) {
+        g_cancelled = false;
+        g_progressSince = std::chrono::steady_clock::now();
+    }
+}
+
+ProgressScope::~ProgressScope()
+{
+    --g_operations;
+}
+
+bool ProgressScope::Cancelled() const
+{
+    return g_cancelled;
 }
 
 namespace {

@@ -94,10 +94,10 @@ constexpr long long kMaxPixels = 160'000'000;                // about a 160-mega
 constexpr long long kMaxMemoryBytes = 2'560'000'000;         // two such images at 8 bytes a pixel
 
 // ---- progress --------------------------------------------------------------------------------
-// Long operations (decoding above all) call the handler now and then, at most once every
+// Long operations (reads and scalings) call the handler now and then, at most once every
 // `intervalMs` milliseconds of work; it may run the event loop, and returns true to stop the
-// operation, which then fails with kErrCancelled. Calls made from within the handler report no
-// progress. An empty handler reports nothing.
+// operation, which then fails with kErrCancelled and leaves the image as it was. Calls made
+// from within the handler report no progress. An empty handler reports nothing.
 using ProgressHandler = std::function<bool()>;
 constexpr int kProgressIntervalMs = 100;
 void SetProgressHandler(ProgressHandler handler, int intervalMs = kProgressIntervalMs);

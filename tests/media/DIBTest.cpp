@@ -403,11 +403,18 @@ TEST_F(DIBTest, ImageBudgetAndStoppedReads)
     int calls = 0;
     bool stop = true;
     img::SetProgressHandler([&] { ++calls; return stop; }, 0);
+    const QString stopped = platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrCancelled));
     EXPECT_FALSE(dib.LoadThumbnail(photo, 640, 480));
-    EXPECT_EQ(g_imageErrorText, "Reading the image was stopped.");
+    EXPECT_EQ(g_imageErrorText, stopped);
     EXPECT_EQ(calls, 1);
     stop = false;
-    EXPECT_TRUE(dib.LoadThumbnail(photo, 640, 480));
+    ASSERT_TRUE(dib.LoadThumbnail(photo, 640, 480));
     EXPECT_GT(calls, 1);
+    // A scaling stops too, and leaves the image as it was.
+    stop = true;
+    EXPECT_FALSE(dib.Resize(64, 48, true));
+    EXPECT_EQ(g_imageErrorText, stopped);
+    EXPECT_EQ(dib.GetWidth(), 640);
     img::SetProgressHandler({});
+    EXPECT_FALSE(stopped.isEmpty());
 }
