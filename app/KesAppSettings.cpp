@@ -10,6 +10,7 @@
 
 #include "platform/framework/DialogBuilder.h"
 #include "platform/framework/ResourceManager.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
 
@@ -217,6 +218,17 @@ void CKesApp::ApplyMediaSettings()
     // Movie thumbnails come from a decoded frame (with the frame-grab dialog unless a batch
     // asks for fast adding).
     InstallFrameGrabber();
+    // Long decodes inside an operation (one that shows progress and pumps between its steps)
+    // keep the program answering and stop on Esc; the operation hears of the Esc at its own
+    // next pump. Outside one nothing is pumped: the window that asked for the image could
+    // close while it decodes.
+    platform::imaging::SetProgressHandler([this] {
+        if (!IsBusy())
+            return false;
+        const bool stop = PumpMessages();
+        m_bAbort = m_bAbort || stop;
+        return stop;
+    });
 }
 
 void CKesApp::SaveSettings()

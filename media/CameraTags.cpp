@@ -24,6 +24,7 @@ constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeRational = 5;
 constexpr std::uint16_t kTypeSRational = 10;
 constexpr int kMaxDirectories = 64;   // directories walked per file, chains included
+constexpr int kMaxSegments = 256;     // JPEG segments looked at before the EXIF block
 
 const char* const kApertures[] = {"F/6.7", "F/8", "F/9.5", "F/11", "F/13", "F/16",
                                   "F/19", "F/22", "F/27", "F/32", "F/38"};
@@ -53,6 +54,43 @@ public:
         m_base = base;
         m_first = U32(h + 4);
         return true;
+    }
+
+    // A JPEG's EXIF block: its segments are walked from the start marker to the image data
+    // (or the end); true when an EXIF segment holds a TIFF header.
+    bool JpegExif()
+    {
+        unsigned char b[8];
+        if (!Read(0, b, 2) || b[0] != 0xFF || b[1] != 0xD8)
+            return false;
+        qint64 at = 2;
+        for (int n = 0; n < kMaxSegments; ++n) {
+            if (!Read(at, b, 1) || b[0] != 0xFF)
+                return false;
+            // Any number of fill bytes may stand before a marker.
+            do {
+                ++at;
+                if (!Read(at, b, 1))
+                    return false;
+            } while (b[0] == 0xFF);
+            const unsigned char marker = b[0];
+            if (marker == 0xD9 || marker == 0xDA)   // end of image, start of the image data
+                return false;
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {   // no length
+                ++at;
+                continue;
+            }
+            if (!Read(at + 1, b, 2))
+                return false;
+            const int length = b[0] << 8 | b[1];   // counts itself, not the marker
+            if (length < 2)
+                return false;
+            if (marker == 0xE1 && length >= 2 + 6 + 8 && Read(at + 3, b, 6) &&
+                std::equal(b, b + 6, "Exif\0\0") && Header(at + 3 + 6))
+                return true;
+            at += 1 + length;
+        }
+        return false;
     }
 
     // The main chain; true when the EXIF pointer was seen.
@@ -139,7 +177,8 @@ private:
     bool WalkChain(std::uint32_t offset, bool exif)
     {
         while (offset != 0) {
-            if (offset % 2 != 0 || !m_visited.insert(offset).second || int(m_visited.size()) > kMaxDirectories)
+            // Some cameras write directories at odd offsets: they are read where they are.
+            if (!m_visited.insert(offset).second || int(m_visited.size()) > kMaxDirectories)
                 return false;
             unsigned char countBytes[2];
             if (!Read(m_base + offset, countBytes, 2))
@@ -172,7 +211,7 @@ private:
     QFile& m_file;
     const qint64 m_size;           // bytes in the file; no read goes past it
     bool m_big = false;            // "MM": numbers are big-endian
-    qint64 m_base = 0;             // where the TIFF header starts (0, or 12 in a JPEG)
+    qint64 m_base = 0;             // where the TIFF header starts (0, or in a JPEG's EXIF segment)
     std::uint32_t m_first = 0;     // offset of the first directory
     bool m_exifFound = false;      // the EXIF pointer was seen
     std::set<std::uint32_t> m_visited;   // directory offsets walked so far
@@ -190,7 +229,8 @@ int ReadCameraTags(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return CAMERA_TAGS_NO_FILE;
     TiffReader reader(file);
-    if (!reader.Header(0) && !reader.Header(12))
+    // A TIFF file; a JPEG whose EXIF block follows the start marker at once; any other JPEG.
+    if (!reader.Header(0) && !reader.Header(12) && !reader.JpegExif())
         return CAMERA_TAGS_NO_EXIF;
     if (!reader.Walk())
         return CAMERA_TAGS_NO_EXIF;

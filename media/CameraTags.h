@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// Camera facts from a file's EXIF block: a TIFF file, or a JPEG file whose EXIF block (with
-// its TIFF header) starts right after the start-of-image marker, at byte 12.
+// Camera facts from a file's EXIF block: a TIFF file, or a JPEG file with an EXIF segment
+// before its image data (most often right after the start-of-image marker, its TIFF header at
+// byte 12; after a JFIF segment in many cameras' and phones' files). Directories and values
+// may lie at odd offsets.
 
 // Results of ReadCameraTags.
 constexpr int CAMERA_TAGS_FOUND = 0;       // an EXIF block was found; the texts hold what was read

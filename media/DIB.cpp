@@ -252,16 +252,23 @@ bool DIB::CopyFrom(const DIB* source)
 
 bool DIB::LoadSoundPicture()
 {
-    const QImage& picture = GetMediaSettings().soundPicture;
-    return CreateFromBitmap(picture.isNull() ? QImage(80, 80, QImage::Format_RGB32) : picture);
+    static const QImage picture(platform::framework::ResourceManager::ProgramResourcePath(
+        QStringLiteral("bitmaps/%1.png").arg(IDB_SOUND_PICTURE)));
+    if (picture.isNull()) {
+        ImageErrorCodeText(img::kErrRead);
+        return false;
+    }
+    return CreateFromBitmap(picture);
 }
 
 bool DIB::LoadFile(const QString& path, int page, int& angle)
 {
-    errno = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = img::OpenRegularFile(path);
     if (fd < 0) {
-        SetImageErrorFromLastError();
+        if (errno != 0)
+            SetImageErrorFromLastError();
+        else
+            ImageErrorCodeText(img::kErrRead);   // a FIFO, a device or a folder
         return false;
     }
     img::Handle image = img::kNoImage;

@@ -1,8 +1,12 @@
 #include "media/PictureFile.h"
 
+#include "platform/imaging/Imaging.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kMaxPictureBytes = qint64(256) << 20;   // larger files are not read
@@ -25,8 +29,15 @@ int FormatCode(const QByteArray& reader)
 
 bool CPictureFile::Load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > kMaxPictureBytes)
+    const int fd = platform::imaging::OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (file.size() <= 0 || file.size() > kMaxPictureBytes)
         return false;
     QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())

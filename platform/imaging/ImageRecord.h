@@ -55,6 +55,19 @@ Handle Register(std::unique_ptr<ImageRecord> record);
 // Starts the library once per process.
 void EnsureLibrary();
 
+// One long library operation (a read, a scaling): while it lasts the library's progress
+// reports reach the progress handler (SetProgressHandler); Cancelled() tells whether the
+// handler stopped it, in which case the caller drops what the library made and fails with
+// kErrCancelled. Scopes nest; only the outermost one starts afresh.
+class ProgressScope {
+public:
+    ProgressScope();
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    bool Cancelled() const;
+};
+
 // Owns an ExceptionInfo for one library call.
 class Exception {
 public:

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,9 +136,9 @@ bool ReadAll(int fd, std::vector<unsigned char>& bytes, const char* module, int 
 
 bool ReadPath(const QString& path, std::vector<unsigned char>& bytes, const char* module, int line)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0) {
-        PushError(module, line, kErrRead, std::strerror(errno));
+        PushError(module, line, kErrRead, errno ? std::strerror(errno) : "not a regular file");
         return false;
     }
     const bool ok = ReadAll(fd, bytes, module, line);
@@ -238,6 +239,95 @@ const char* PhotoCdSize(int page)
     }
 }
 
+// ---- progress ---------------------------------------------------------------------------------
+ProgressHandler g_progress;                                 // SetProgressHandler
+int g_progressIntervalMs = kProgressIntervalMs;
+std::chrono::steady_clock::time_point g_progressSince;      // when the running interval began
+int g_operations = 0;                                       // ProgressScopes alive
+bool g_inHandler = false;                                   // the handler runs
+bool g_cancelled = false;                                   // the handler stopped the operation
+
+// The library's progress reports. Only the operations in a ProgressScope report, and never
+// from within the handler. A coder may go on after a stop (some do, some return what they read
+// so far): the operation is failed afterwards all the same.
+MagickPassFail Monitor(const char*, const magick_int64_t, const magick_uint64_t, ExceptionInfo*)
+{
+    if (g_operations == 0 || g_inHandler || !g_progress)
+        return MagickPass;
+    if (g_cancelled)
+        return MagickFail;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_progressSince < std::chrono::milliseconds(g_progressIntervalMs))
+        return MagickPass;
+    g_inHandler = true;
+    const bool stop = g_progress();
+    g_inHandler = false;
+    g_progressSince = std::chrono::steady_clock::now();
+    g_cancelled = stop;
+    return stop ? MagickFail : MagickPass;
+}
+
+// Whether a JPEG carries Adobe's APP14 segment: its segments are walked up to the image data.
+bool HasAdobeMarker(const unsigned char* data, std::size_t length)
+{
+    std::size_t at = 2;
+    for (int n = 0; n < 256 && at + 4 <= length; ++n) {
+        if (data[at] != 0xFF)
+            return false;
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {   // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const std::size_t size = std::size_t(data[at + 2]) << 8 | data[at + 3];
+        if (size < 2)
+            return false;
+        if (marker == 0xEE && size >= 7 && at + 9 <= length && std::memcmp(data + at + 4, "Adobe", 5) == 0)
+            return true;
+        at += 2 + size;
+    }
+    return false;
+}
+
+// Pixels are kept as RGB. The library reads a CMYK JPEG as Adobe's programs write it, with
+// inverted ink values; a CMYK JPEG without Adobe's segment holds plain ink values, which are
+// inverted back before the conversion.
+bool ToRgb(Image* image, bool plainInk, const char* module, int line)
+{
+    if (image->colorspace == CMYKColorspace && plainInk) {
+        for (long y = 0; y < long(image->rows); ++y) {
+            PixelPacket* p = GetImagePixels(image, 0, y, image->columns, 1);
+            if (!p) {
+                PushError(module, line, kErrCorrupt, "CMYK pixels");
+                return false;
+            }
+            for (unsigned long x = 0; x < image->columns; ++x, ++p) {
+                p->red = MaxRGB - p->red;
+                p->green = MaxRGB - p->green;
+                p->blue = MaxRGB - p->blue;
+                p->opacity = MaxRGB - p->opacity;
+            }
+            if (!SyncImagePixels(image)) {
+                PushError(module, line, kErrCorrupt, "CMYK pixels");
+                return false;
+            }
+        }
+    }
+    if (IsRGBColorspace(image->colorspace))
+        return true;
+    if (!TransformColorspace(image, RGBColorspace)) {
+        PushError(module, line, kErrOperation, "colour space conversion");
+        return false;
+    }
+    return true;
+}
+
 // Reads one image of a whole file's bytes with the coder the content names.
 int ReadBytes(const unsigned char* data, std::size_t length, int page, const QString& name,
               Handle& out, const char* module, int line)
@@ -262,12 +352,26 @@ int ReadBytes(const unsigned char* data, std::size_t length, int page, const QSt
     if (!size.empty())
         info->size = AcquireString(size.c_str());
     Exception ex;
-    Image* image = BlobToImage(info.info, data, length, &ex);
+    Image* image = nullptr;
+    {
+        ProgressScope read;
+        image = BlobToImage(info.info, data, length, &ex);
+        if (read.Cancelled()) {
+            if (image)
+                DestroyImageList(image);
+            PushError(module, line, kErrCancelled, "stopped");
+            return kErrCancelled;
+        }
+    }
     if (!image) {
         ex.Push(module, line, page > 1 ? kErrNoPage : kErrCorrupt);
         return kErrCorrupt;
     }
     DropFollowingFrames(image);
+    if (!ToRgb(image, coder->code == kFormatJpeg && !HasAdobeMarker(data, length), module, line)) {
+        DestroyImage(image);
+        return kErrOperation;
+    }
     if (image->columns == 0 || image->rows == 0 || image->columns > unsigned(kMaxSide) ||
         image->rows > unsigned(kMaxSide)) {
         DestroyImage(image);
@@ -420,6 +524,24 @@ Handle Register(std::unique_ptr<ImageRecord> record)
     return handle;
 }
 
+ProgressScope::ProgressScope()
+{
+    if (g_operations++ == 0) {
+        g_cancelled = false;
+        g_progressSince = std::chrono::steady_clock::now();
+    }
+}
+
+ProgressScope::~ProgressScope()
+{
+    --g_operations;
+}
+
+bool ProgressScope::Cancelled() const
+{
+    return g_cancelled;
+}
+
 namespace {
 void QuietHandler(const ExceptionType, const char*, const char*) {}
 }  // namespace
@@ -439,7 +561,13 @@ void EnsureLibrary()
         SetMagickResourceLimit(ThreadsResource, 1);
         SetMagickResourceLimit(WidthResource, kMaxSide);
         SetMagickResourceLimit(HeightResource, kMaxSide);
-        SetMagickResourceLimit(PixelsResource, 400'000'000);
+        // The budgets: a larger image is refused before decoding, and pixels beyond the memory
+        // budget fail at once rather than go to a disk cache.
+        SetMagickResourceLimit(PixelsResource, kMaxPixels);
+        SetMagickResourceLimit(MemoryResource, kMaxMemoryBytes);
+        SetMagickResourceLimit(MapResource, kMaxMemoryBytes);
+        SetMagickResourceLimit(DiskResource, 0);
+        SetMonitorHandler(Monitor);
     });
 }
 
@@ -447,7 +575,10 @@ void Exception::Push(const char* module, int line, int fallback) const
 {
     int code = fallback;
     const std::string reason = m_info.reason ? m_info.reason : "";
-    switch (m_info.severity) {
+    // Coders report a budget they hit under their own severity, in the library's words.
+    const bool limit = reason.find("resource limit") != std::string::npos ||
+                       reason.find("resources exhausted") != std::string::npos;
+    switch (limit ? ResourceLimitError : m_info.severity) {
     case ResourceLimitError:
     case ResourceLimitWarning:
         code = reason.find("emory") != std::string::npos ? kErrNoMemory : kErrTooLarge;
@@ -521,6 +652,34 @@ void Delete(Handle image)
 
 // ---- reading ----------------------------------------------------------------------------------
 
+int OpenRegularFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    errno = 0;
+    // A device is not even opened; the check after the open covers a file swapped meanwhile.
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = 0;
+        return -1;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const bool described = ::fstat(fd, &st) == 0;
+    if (!described || !S_ISREG(st.st_mode)) {
+        const int err = described ? 0 : errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    // Reads of the file itself may wait as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    errno = 0;
+    return fd;
+}
+
 int FileInfo(const QString& path, FileInformation& info)
 {
     info = FileInformation{};
@@ -589,6 +748,12 @@ int ReadMemory(const void* data, std::size_t length, Handle& out)
         return kErrInvalidImage;
     }
     return ReadBytes(static_cast<const unsigned char*>(data), length, 1, {}, out, KES_IMG_HERE);
+}
+
+void SetProgressHandler(ProgressHandler handler, int intervalMs)
+{
+    g_progress = std::move(handler);
+    g_progressIntervalMs = std::max(0, intervalMs);
 }
 
 void SetWantedLoadSize(int width, int height)

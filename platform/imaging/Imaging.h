@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QByteArray;
@@ -21,8 +22,12 @@ class QPainter;
 // The depth is what the image reports and what its packed DIB (Header) and BMP files use.
 // Alpha channels are not kept: a file with transparency is read as its colour pixels.
 //
-// Process-wide state: the wanted load size and the control parameters. Calls are made from the
-// user-interface thread.
+// Process-wide state: the wanted load size, the control parameters and the progress handler.
+// Calls are made from the user-interface thread.
+//
+// Budgets: an image of more than kMaxPixels pixels is refused before its pixels are decoded
+// (kErrTooLarge), and all images together may hold at most kMaxMemoryBytes of pixels in memory
+// (kErrNoMemory beyond it); pixels never go to disk. Images are held at 16 bits a channel.
 namespace platform::imaging {
 
 using Handle = std::uint32_t;
@@ -39,6 +44,7 @@ constexpr int kErrCannotWrite = -600;      // the format cannot be written
 constexpr int kErrTooLarge = -700;         // the image exceeds the size limits
 constexpr int kErrOperation = -800;        // the operation failed on this image
 constexpr int kErrNoPage = -900;           // the file has no such page
+constexpr int kErrCancelled = -1000;       // the progress handler stopped the operation
 
 // Format codes (the program's format-name table is indexed by them).
 constexpr int kFormatBmp = 2;
@@ -84,11 +90,27 @@ struct FileInformation {
     int exifOrientation = 0;   // EXIF orientation 1..8, 0 when the file has none
 };
 
+constexpr long long kMaxPixels = 160'000'000;                // about a 160-megapixel image
+constexpr long long kMaxMemoryBytes = 2'560'000'000;         // two such images at 8 bytes a pixel
+
+// ---- progress --------------------------------------------------------------------------------
+// Long operations (reads and scalings) call the handler now and then, at most once every
+// `intervalMs` milliseconds of work; it may run the event loop, and returns true to stop the
+// operation, which then fails with kErrCancelled and leaves the image as it was. Calls made
+// from within the handler report no progress. An empty handler reports nothing.
+using ProgressHandler = std::function<bool()>;
+constexpr int kProgressIntervalMs = 100;
+void SetProgressHandler(ProgressHandler handler, int intervalMs = kProgressIntervalMs);
+
 // ---- handles ---------------------------------------------------------------------------------
 bool IsValid(Handle image);
 void Delete(Handle image);
 
 // ---- reading ---------------------------------------------------------------------------------
+// Opens a file for reading, regular files only: a FIFO or a device would block the open or
+// never end. The open itself never waits. Returns the descriptor, or -1: errno is the failed
+// call's, or 0 when the path names something other than a regular file.
+int OpenRegularFile(const QString& path);
 // The file's format and size, from its headers only. Unknown content pushes kErrUnknownFormat.
 int FileInfo(const QString& path, FileInformation& info);
 // Reads page `page` (1 = the first image) from an open file, from its current position to its

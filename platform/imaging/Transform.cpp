@@ -59,11 +59,19 @@ double KernelRadius(const Image* image, double sigma)
     return radius < 1 ? 0.0 : double(radius);
 }
 
-Image* Scaled(const Image* image, int width, int height, int method, Exception& ex)
+// A scaled copy; null when the library failed (its reason in `ex`) or when the progress
+// handler stopped the scaling (`cancelled`).
+Image* Scaled(const Image* image, int width, int height, int method, Exception& ex, bool& cancelled)
 {
-    if (method == 1)
-        return ScaleImage(image, unsigned(width), unsigned(height), &ex);
-    return ResizeImage(image, unsigned(width), unsigned(height), LanczosFilter, 1.0, &ex);
+    ProgressScope scaling;
+    Image* scaled = method == 1 ? ScaleImage(image, unsigned(width), unsigned(height), &ex)
+                                : ResizeImage(image, unsigned(width), unsigned(height), LanczosFilter, 1.0, &ex);
+    cancelled = scaling.Cancelled();
+    if (cancelled && scaled) {
+        DestroyImage(scaled);
+        scaled = nullptr;
+    }
+    return scaled;
 }
 
 }  // namespace
@@ -91,7 +99,13 @@ int Scale(Handle handle, int width, int height, int method)
         return kErrInvalidImage;
     }
     Exception ex;
-    return Keep(*record, Scaled(record->image, width, height, method, ex), 24, ex, KES_IMG_HERE);
+    bool cancelled = false;
+    Image* scaled = Scaled(record->image, width, height, method, ex, cancelled);
+    if (cancelled) {
+        PushError(KES_IMG_HERE, kErrCancelled, "stopped");
+        return kErrCancelled;
+    }
+    return Keep(*record, scaled, 24, ex, KES_IMG_HERE);
 }
 
 int ScaleCopy(Handle handle, int width, int height, int method, Handle& out)
@@ -105,7 +119,12 @@ int ScaleCopy(Handle handle, int width, int height, int method, Handle& out)
         return kErrInvalidImage;
     }
     Exception ex;
-    Image* copy = Scaled(record->image, width, height, method, ex);
+    bool cancelled = false;
+    Image* copy = Scaled(record->image, width, height, method, ex, cancelled);
+    if (cancelled) {
+        PushError(KES_IMG_HERE, kErrCancelled, "stopped");
+        return kErrCancelled;
+    }
     if (!copy) {
         ex.Push(KES_IMG_HERE, kErrOperation);
         return kErrOperation;

@@ -1,6 +1,7 @@
 #include "platform/media/FrameDecoder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -74,6 +75,9 @@ bool DecodeFrame(const QString& path, long long positionMs, const QSize& size, Q
 {
     frame = QImage();
     av_log_set_level(AV_LOG_QUIET);
+    // A FIFO or a device would block the open or never end: regular files only.
+    if (!QFileInfo(path).isFile())
+        return Fail(error, "the file cannot be opened");
     // "file:" keeps a name such as "http://..." or "concat:..." a plain file name.
     const QByteArray url = "file:" + QFile::encodeName(path);
     AVDictionary* options = nullptr;

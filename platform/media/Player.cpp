@@ -352,6 +352,10 @@ void Player::OnFrame(const QVideoFrame& frame)
 {
     if (!frame.isValid())
         return;   // the back end lets go of its pictures: keep the last one on show
+    // Pausing lets the back end show the next picture already; while stopped, the picture on
+    // show stays the one of the kept position.
+    if (!m_playing && m_loaded && frame.startTime() >= 0 && frame.startTime() / 1000 > m_position + 1)
+        return;
     m_frame = frame;
     if (m_video)
         m_video->update();

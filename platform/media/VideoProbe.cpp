@@ -1,6 +1,7 @@
 #include "platform/media/VideoProbe.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -14,6 +15,9 @@ bool ProbeVideo(const QString& path, VideoFacts& facts)
 {
     facts = VideoFacts{};
     av_log_set_level(AV_LOG_QUIET);
+    // A FIFO or a device would block the open or never end: regular files only.
+    if (!QFileInfo(path).isFile())
+        return false;
     // "file:" keeps a name such as "http://..." or "concat:..." a plain file name.
     const QByteArray url = "file:" + QFile::encodeName(path);
     AVDictionary* options = nullptr;

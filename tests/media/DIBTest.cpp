@@ -3,6 +3,7 @@
 #include "media/MediaSettings.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/imaging/ErrorStack.h"
+#include "tests/media/ImageFixtures.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,22 @@ protected:
 };
 
 }  // namespace
+
+// Every sound shows the program's sound picture, whatever the file, loaded or as a thumbnail.
+TEST_F(DIBTest, SoundsShowTheSoundPicture)
+{
+    const QImage expected = SoundPicture();
+    ASSERT_FALSE(expected.isNull());
+    for (const char* name : {"a.wav", "other.WAV"}) {
+        SCOPED_TRACE(name);
+        DIB loaded, thumb;
+        ASSERT_TRUE(loaded.Load(m_dir.filePath(name), 0));
+        ASSERT_TRUE(thumb.LoadThumbnail(m_dir.filePath(name), 64, 64));
+        for (DIB* dib : {&loaded, &thumb})
+            EXPECT_EQ(dib->CreateScaledBitmap(dib->GetWidth(), dib->GetHeight()).convertToFormat(QImage::Format_RGB32),
+                      expected);
+    }
+}
 
 // Thumbnail fitting: the box is filled along the limiting side; small images are enlarged only
 // when "DontScaleThumbUp" is off; a sliver keeps at least 2 pixels.
@@ -348,4 +365,56 @@ TEST_F(DIBTest, DrawAppliesTheDisplayAdjustments)
         EXPECT_EQ(qRed(canvas.pixel(3, 3)), c.expected) << c.brightness << " " << c.contrast << " " << c.gamma;
         EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 0));
     }
+}
+
+// CMYK JPEGs, with Adobe's inverted ink or with plain ink, look like the picture.
+TEST_F(DIBTest, CmykJpegsLookLikeThePicture)
+{
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+    };
+    for (bool adobe : {true, false}) {
+        SCOPED_TRACE(adobe ? "Adobe" : "plain");
+        const QString path = WriteRaw(adobe ? "adobe.jpg" : "plain.jpg", CmykJpeg(Picture(64, 48), adobe));
+        DIB thumb, full;
+        ASSERT_TRUE(thumb.LoadThumbnail(path, 32, 32)) << g_imageErrorText.toStdString();
+        ASSERT_TRUE(full.Load(path, 0)) << g_imageErrorText.toStdString();
+        EXPECT_EQ(full.GetBitsPerPixel(), 24);
+        for (DIB* dib : {&thumb, &full}) {
+            const int w = dib->GetWidth(), h = dib->GetHeight();
+            EXPECT_PRED2(near, PixelAt(*dib, w / 4, h / 2), qRgb(255, 0, 0));
+            EXPECT_PRED2(near, PixelAt(*dib, 3 * w / 4, h / 2), qRgb(0, 0, 255));
+        }
+    }
+}
+
+// A small file of a huge picture is refused before its pixels are decoded, with the image
+// error text; a decode stops when the progress handler says so (Esc in the program).
+TEST_F(DIBTest, ImageBudgetAndStoppedReads)
+{
+    const QString huge = WriteRaw("huge.png", HugePng(29000, 13000));
+    DIB dib;
+    EXPECT_FALSE(dib.LoadThumbnail(huge, 128, 128));
+    EXPECT_EQ(g_imageErrorText, platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrTooLarge)));
+    EXPECT_FALSE(dib.Load(huge, 0));
+    EXPECT_EQ(g_imageErrorText, platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrTooLarge)));
+
+    const QString photo = Write("photo.jpg", Picture(640, 480), img::kFormatJpeg);
+    int calls = 0;
+    bool stop = true;
+    img::SetProgressHandler([&] { ++calls; return stop; }, 0);
+    const QString stopped = platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrCancelled));
+    EXPECT_FALSE(dib.LoadThumbnail(photo, 640, 480));
+    EXPECT_EQ(g_imageErrorText, stopped);
+    EXPECT_EQ(calls, 1);
+    stop = false;
+    ASSERT_TRUE(dib.LoadThumbnail(photo, 640, 480));
+    EXPECT_GT(calls, 1);
+    // A scaling stops too, and leaves the image as it was.
+    stop = true;
+    EXPECT_FALSE(dib.Resize(64, 48, true));
+    EXPECT_EQ(g_imageErrorText, stopped);
+    EXPECT_EQ(dib.GetWidth(), 640);
+    img::SetProgressHandler({});
+    EXPECT_FALSE(stopped.isEmpty());
 }

@@ -1,15 +1,20 @@
+#include "media/DIB.h"
 #include "media/ImageError.h"
 #include "media/MediaFile.h"
 #include "media/MediaSettings.h"
+#include "media/PictureFile.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/imaging/Imaging.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace kes::test;
 namespace img = platform::imaging;
@@ -132,4 +137,35 @@ TEST_F(MediaFileTest, MovieSize)
     ASSERT_TRUE(GetMediaFileInfo(movie, w, h, bits, name));
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 48);
+}
+
+// A FIFO or a device named like a picture or a movie is refused at once: opening or reading
+// it would wait for a writer or never end.
+TEST_F(MediaFileTest, OnlyRegularFilesAreOpened)
+{
+    const QString fifoImage = m_dir.filePath(QStringLiteral("pipe.jpg"));
+    const QString fifoMovie = m_dir.filePath(QStringLiteral("pipe.avi"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoImage).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoMovie).constData(), 0600), 0);
+    for (const QString& path : {fifoImage, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        int w = -1, h = -1, bits = -1;
+        QString name;
+        EXPECT_FALSE(GetMediaFileInfo(path, w, h, bits, name));
+        EXPECT_EQ(img::OpenRegularFile(path), -1);
+        CPictureFile picture;
+        EXPECT_FALSE(picture.Load(path));
+        DIB dib;
+        int angle = 0;
+        EXPECT_FALSE(dib.LoadFile(path, 1, angle));
+        EXPECT_EQ(g_imageErrorText, platform::framework::ResourceManager::Instance().String(ImageErrorStringId(img::kErrRead)));
+        EXPECT_FALSE(dib.Load(path, 0));
+        EXPECT_FALSE(dib.LoadThumbnail(path, 64, 64));
+        EXPECT_FALSE(g_imageErrorText.isEmpty());
+    }
+    int w = -1, h = -1, bits = -1;
+    QString name;
+    ASSERT_TRUE(GetMediaFileInfo(fifoMovie, w, h, bits, name));   // a movie it cannot measure
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 100);
 }

@@ -58,10 +58,15 @@ void TiffBuilder::Put32(std::uint32_t v)
     }
 }
 
+void TiffBuilder::Align()
+{
+    if (m_aligned && m_data.size() % 2)
+        m_data.append('\0');
+}
+
 std::uint32_t TiffBuilder::AddDirectory(const std::vector<Entry>& entries, std::uint32_t next)
 {
-    if (m_data.size() % 2)
-        m_data.append('\0');
+    Align();
     const std::uint32_t at = Size();
     Put16(std::uint16_t(entries.size()));
     for (const Entry& e : entries) {
@@ -81,8 +86,7 @@ std::uint32_t TiffBuilder::AddDirectory(const std::vector<Entry>& entries, std::
 
 std::uint32_t TiffBuilder::AddBytes(const QByteArray& bytes)
 {
-    if (m_data.size() % 2)
-        m_data.append('\0');
+    Align();
     const std::uint32_t at = Size();
     m_data.append(bytes);
     return at;
@@ -90,8 +94,7 @@ std::uint32_t TiffBuilder::AddBytes(const QByteArray& bytes)
 
 std::uint32_t TiffBuilder::AddRational(std::uint32_t num, std::uint32_t den)
 {
-    if (m_data.size() % 2)
-        m_data.append('\0');
+    Align();
     const std::uint32_t at = Size();
     Put32(num);
     Put32(den);
@@ -120,14 +123,19 @@ QByteArray TiffBuilder::Bytes() const
     return out;
 }
 
-QByteArray JpegWithExif(const QImage& picture, const QByteArray& tiff)
+QByteArray JpegWithExif(const QImage& picture, const QByteArray& tiff, bool afterJfif)
 {
     QByteArray jpeg = Encode(picture, platform::imaging::kFormatJpeg);
+    // The encoder's own JFIF segment, if any, goes; the one wanted is put back below.
+    if (afterJfif && jpeg.size() > 6 && jpeg.startsWith("\xFF\xD8\xFF\xE0"))
+        jpeg.remove(2, 2 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5])));
     QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
     const int length = int(app1.size()) + 2;
     QByteArray segment;
     segment.append(char(0xFF)).append(char(0xE1)).append(char(length >> 8)).append(char(length & 0xFF));
     segment.append(app1);
+    if (afterJfif)
+        segment.prepend(QByteArray("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18));
     jpeg.insert(2, segment);
     return jpeg;
 }

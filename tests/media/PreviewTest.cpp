@@ -102,6 +102,9 @@ TEST_F(PreviewTest, SoundsAndFailures)
     EXPECT_EQ(m_preview.m_nState, CPreviewWnd::STATE_SHOWN);
     ASSERT_TRUE(m_preview.m_pImage);
     EXPECT_EQ(m_preview.Player()->Mode(), pm::PlayMode::Playing);
+    DIB& picture = *m_preview.m_pImage;
+    EXPECT_EQ(picture.CreateScaledBitmap(picture.GetWidth(), picture.GetHeight()).convertToFormat(QImage::Format_RGB32),
+              kes::test::SoundPicture());
 
     m_preview.SetFile(Junk(QStringLiteral("junk.avi")));
     EXPECT_EQ(m_preview.m_nState, CPreviewWnd::STATE_MEDIA_FAILED);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 using namespace platform::media;
@@ -51,6 +53,15 @@ protected:
     {
         const QImage frame = p.CurrentFrame();
         return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    }
+    // The standard movie's frame on show, -1 for none.
+    int FrameShown(Player& p)
+    {
+        const QColor shown = Shown(p);
+        for (int i = 0; i < 10; ++i)
+            if (shown.isValid() && Near(shown, FrameColour(i)))
+                return i;
+        return -1;
     }
     QTemporaryDir m_dir;
     QString m_movie, m_sound;
@@ -137,7 +148,8 @@ TEST_F(PlayerTest, StepsAndSeeks)
     }
 }
 
-// Stopping keeps the position and aborts the notice; reverse play runs back to the start.
+// Stopping keeps the position and the picture and aborts the notice; reverse play shows the
+// pictures from the end back to the first one.
 TEST_F(PlayerTest, StopAndReverse)
 {
     Player p;
@@ -151,11 +163,34 @@ TEST_F(PlayerTest, StopAndReverse)
     EXPECT_EQ(p.Mode(), PlayMode::Stopped);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sink.notices.empty(); }, 2000));
     EXPECT_EQ(m_sink.notices.back(), MCI_NOTIFY_ABORTED);
+    QTest::qWait(300);
+    EXPECT_EQ(p.Position(), at);
+    const int stoppedOn = FrameShown(p);
+    EXPECT_EQ(stoppedOn, at / 100);   // the picture of the kept position, not the next one
 
+    // Backwards from the end: the frames on show while it runs, in order.
     m_sink.notices.clear();
-    ASSERT_EQ(p.Play(true, true, &m_sink), kPlayerOk);   // backwards from the end
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sink.notices.empty(); }, 8000));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(p.Play(true, true, &m_sink), kPlayerOk);
+    std::vector<int> frames;   // after the picture of the stop
+    std::vector<long long> positions;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (p.Mode() == PlayMode::Playing) {
+            positions.push_back(p.Position());
+            const int f = FrameShown(p);
+            if (f >= 0 && (frames.empty() ? f != stoppedOn : frames.back() != f))
+                frames.push_back(f);
+        }
+        return !m_sink.notices.empty();
+    }, 8000));
     EXPECT_EQ(m_sink.notices.back(), MCI_NOTIFY_SUCCESSFUL);
+    EXPECT_GE(clock.elapsed(), 500);   // played through, not jumped to the start
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_GE(frames.front(), 6);
+    EXPECT_TRUE(std::is_sorted(frames.rbegin(), frames.rend())) << testing::PrintToString(frames);
+    EXPECT_TRUE(std::is_sorted(positions.rbegin(), positions.rend()));
+    EXPECT_EQ(FrameShown(p), 0);
     EXPECT_EQ(p.Position(), 0);
 
     // At the start nothing is left to play backwards: the notice comes at once.
