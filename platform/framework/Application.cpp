@@ -96,7 +96,9 @@ QString Application::JoinArguments(const QStringList& args)
 {
     QStringList rest = args.mid(1);
     for (QString& a : rest) {
-        if (a.contains(' ') || a.contains('"'))
+        // Quoted where the command-line reader would otherwise end or change the argument:
+        // at a blank or a tab, and at a double quote.
+        if (a.contains(' ') || a.contains('\t') || a.contains('"'))
             a = '"' + QString(a).replace('"', "\"\"") + '"';
     }
     return rest.join(' ');
