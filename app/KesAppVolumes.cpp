@@ -83,30 +83,18 @@ QString PathOnMount(const MountedVolume& mount, const QString& inVolume)
 }
 
 // Re-roots an absolute path that was written while its volume was mounted somewhere else.
-// Where it was mounted is not stored, so the part within the volume is found from the path
-// itself: after a folder named like the volume (automounters name mount points after the
-// label or the UUID), else the longest tail of the path that exists on the volume, else the
-// path without the mount that holds it now.
+// Where it was mounted is not stored, so the old mount point is found from the path itself:
+// the last folder named like the volume (automounters name mount points after the label or
+// the UUID), else the mount point of the file system that holds the path now (another disk in
+// the old place, or the root). The whole path below it is taken, found or not: a shorter tail
+// could name another file of the same name elsewhere on the volume.
 QString ReRoot(const QString& path, const MountedVolume& target, const QString& wanted, const MountList& mounts)
 {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
-    QStringList candidates;
     for (qsizetype i = parts.size() - 2; i >= 0; --i) {
-        if (parts[i].compare(wanted, Qt::CaseInsensitive) == 0 || target.IsNamed(parts[i])) {
-            candidates << parts.mid(i + 1).join('/');
-            break;
-        }
+        if (parts[i].compare(wanted, Qt::CaseInsensitive) == 0 || target.IsNamed(parts[i]))
+            return PathOnMount(target, parts.mid(i + 1).join('/'));
     }
-    const QString named = candidates.isEmpty() ? QString() : candidates.front();
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        candidates << parts.mid(i).join('/');
-    for (const QString& rest : candidates) {
-        const QString onTarget = PathOnMount(target, rest);
-        if (QFileInfo::exists(onTarget))
-            return onTarget;
-    }
-    if (!named.isEmpty())
-        return PathOnMount(target, named);
     const MountedVolume* now = FindMountOf(mounts, path);
     const QString rest = now && now->mountPoint != QLatin1String("/") ? path.mid(now->mountPoint.size() + 1) : parts.join('/');
     return PathOnMount(target, rest);
