@@ -13,10 +13,14 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/odbc/Installer.h"
+#include "platform/registry/Store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
+
+#include <sys/stat.h>
 
 using namespace kes::test;
 using platform::framework::FormatString;
@@ -56,15 +60,35 @@ TEST(KesDocNames, TitlesAndPortfolioPaths)
     for (const auto& [path, title] : titles)
         EXPECT_EQ(CKesDoc::TitleFromPath(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
 
-    QString collection, name;
-    ASSERT_TRUE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(Portfolio Best Of) x)"), &collection, &name));
-    EXPECT_EQ(collection, QStringLiteral("/a/coll.kes"));
-    EXPECT_EQ(name, QStringLiteral("Best Of"));
-    ASSERT_TRUE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(PORTFOLIO best)"), &collection, &name));
-    EXPECT_EQ(name, QStringLiteral("best"));
-    EXPECT_FALSE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(Portfolio Best"), &collection, &name));
-    EXPECT_FALSE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(Portfolio)"), &collection, &name));
+    // A portfolio path ends with its marker: the last "(Portfolio " and the closing ")" of
+    // the whole path; a folder named like a marker is part of the collection's path.
+    struct Case {
+        const char* path;
+        const char* collection;  // null: not a portfolio path
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/a/coll.kes(Portfolio Best)", "/a/coll.kes", "Best"},
+        {"/a/coll.kes(PORTFOLIO best)", "/a/coll.kes", "best"},
+        {"/a/coll.kes(Portfolio Best Of) x)", "/a/coll.kes", "Best Of) x"},
+        {"/p/(Portfolio 2020)/coll.kes(Portfolio Best)", "/p/(Portfolio 2020)/coll.kes", "Best"},
+        {"/p/(Portfolio 2020)/coll.kes", nullptr, nullptr},
+        {"/p/(Portfolio 2020)", nullptr, nullptr},
+        {"/a/coll.kes(Portfolio Best", nullptr, nullptr},
+        {"/a/coll.kes(Portfolio Best).kes", nullptr, nullptr},
+        {"/a/coll.kes(Portfolio)", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        QString collection = QStringLiteral("?"), name = QStringLiteral("?");
+        EXPECT_EQ(CKesDoc::SplitPortfolioPath(QString::fromUtf8(c.path), &collection, &name), c.collection != nullptr) << c.path;
+        EXPECT_EQ(CKesDoc::IsPortfolioPath(QString::fromUtf8(c.path)), c.collection != nullptr) << c.path;
+        if (c.collection) {
+            EXPECT_EQ(collection, QString::fromUtf8(c.collection)) << c.path;
+            EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.path;
+        }
+    }
 }
+
 
 class KesDocEngineTest : public DocumentTest, public ::testing::WithParamInterface<Engine> {};
 
@@ -129,6 +153,17 @@ TEST_P(KesDocEngineTest, CreatedClosedAndOpenedAgainFromItsFile)
 INSTANTIATE_TEST_SUITE_P(Engines, KesDocEngineTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
 class KesDocTest : public DocumentTest {};
+
+TEST_F(KesDocTest, ACollectionInAFolderNamedLikeAPortfolioOpens)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("(Portfolio 2020)")));
+    const QString path = CreateCollection(Engine::SQLite, QStringLiteral("(Portfolio 2020)/coll"));
+    CKesDoc* doc = Open(path);
+    ASSERT_TRUE(doc) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(doc->m_pMaster, nullptr);
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("coll"));
+    EXPECT_EQ(theApp.m_docList, std::list<platform::framework::Document*>{doc});
+}
 
 TEST_F(KesDocTest, OldestVersionIsRewrittenAtOnce)
 {
