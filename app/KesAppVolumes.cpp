@@ -233,13 +233,21 @@ void CKesApp::SaveOpenCollections()
     const QString section = QStringLiteral("OpenDatabases");
     for (int i = 0; i < KES_MAX_REOPEN; ++i)
         WriteProfileString(section, QStringLiteral("DB%1").arg(i), QString());
-    // The portfolio windows of each collection follow the collections once portfolios open.
+    // The collections in opening order, then the open portfolios of each collection in turn,
+    // so that every portfolio finds its collection open when the list is opened again.
+    QStringList paths;
+    for (Document* doc : m_docList)
+        paths << doc->GetPathName();
+    for (Document* doc : m_docList)
+        if (auto* collection = dynamic_cast<CKesDoc*>(doc))
+            for (const CKesDoc* portfolio : collection->m_portfolioDocs)
+                paths << portfolio->GetPathName();
     int n = 0;
-    for (Document* doc : m_docList) {
+    for (const QString& path : paths) {
         if (n >= KES_MAX_REOPEN)
             break;
-        if (!doc->GetPathName().isEmpty())
-            WriteProfileString(section, QStringLiteral("DB%1").arg(n++), doc->GetPathName());
+        if (!path.isEmpty())
+            WriteProfileString(section, QStringLiteral("DB%1").arg(n++), path);
     }
     WriteProfileString(QStringLiteral("SafeToOpen"), QStringLiteral("Safe"), QStringLiteral("Yes"));
 }

@@ -348,6 +348,27 @@ TEST_F(PortfolioTest, OpenedOnItsCollectionsConnection)
     EXPECT_TRUE(s_pTemplate->Documents().empty());
 }
 
+TEST_F(PortfolioTest, TheOpenListKeepsPortfoliosAfterTheirCollections)
+{
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
+    const QString second = CreateCollection(Engine::SQLite, QStringLiteral("second"));
+    ASSERT_TRUE(Open(second));
+    ASSERT_TRUE(Open(m_path + QStringLiteral("(Portfolio Other)")));
+    ASSERT_TRUE(Open(m_path + QStringLiteral("(Portfolio Best)")));
+    theApp.SaveOpenCollections();
+
+    platform::registry::Store store(CKesApp::UserStorePath(), true);
+    QStringList stored;
+    for (int i = 0; i < KES_MAX_REOPEN; ++i)
+        stored << store.GetText({QStringLiteral("OpenDatabases")}, QStringLiteral("DB%1").arg(i)).value_or(QStringLiteral("<missing>"));
+    QStringList expected{m_path, second, m_path + QStringLiteral("(Portfolio Other)"), m_path + QStringLiteral("(Portfolio Best)")};
+    while (expected.size() < KES_MAX_REOPEN)
+        expected << QString();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(store.GetText({QStringLiteral("SafeToOpen")}, QStringLiteral("Safe")).value_or(QString()), QStringLiteral("Yes"));
+}
+
 TEST_F(PortfolioTest, HintsReachEveryDocumentOfTheCollectionInOrder)
 {
     CKesDoc* p = Open(m_path + QStringLiteral("(Portfolio Best)"));
