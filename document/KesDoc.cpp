@@ -198,6 +198,12 @@ bool CKesDoc::Serialize(bool loading, const QString& path)
         LogPrintf("Collection file %s refused: database path with connect-string characters\n", qUtf8Printable(path));
         return false;
     }
+    if (const QFileInfo db(data.databasePath); !data.databasePath.isEmpty() && db.exists() && !db.isFile() && !db.isDir()) {
+        // A pipe or a device in the database's place would hold the driver waiting for ever.
+        m_strFileError = QStringLiteral("The database it names is a pipe, a device or a socket, not a file.");
+        LogPrintf("Collection file %s refused: its database is not a file\n", qUtf8Printable(path));
+        return false;
+    }
     m_bOldFileVersion = version == kOldestCollectionFileVersion;
     if (TakeFileData(data)) {
         LogPrintf("Collection file %s: unsafe items left out; the file is written again without them\n", qUtf8Printable(path));

@@ -198,6 +198,9 @@ TEST_F(KesDocTest, DamagedFilesOpenNothing)
     const QByteArray bytes = ReadBytes(good);
     CollectionFileData unsafePath = ReadData(good);
     unsafePath.databasePath += QStringLiteral(";LoadExt=/tmp/x.so");
+    CollectionFileData pipedDatabase = ReadData(good);
+    pipedDatabase.databasePath = m_dir.filePath(QStringLiteral("pipe.db"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipedDatabase.databasePath).constData(), 0600), 0);
     QByteArray v338 = bytes;
     v338[0] = char(0x52);
     QByteArray hugeCount = bytes;
@@ -210,6 +213,7 @@ TEST_F(KesDocTest, DamagedFilesOpenNothing)
         {"version 338", v338},
         {"huge count", hugeCount},
         {"database path with connect items", WriteCollectionFile(unsafePath)},
+        {"database path naming a pipe", WriteCollectionFile(pipedDatabase)},
     };
     for (const auto& [name, content] : cases) {
         const QString path = m_dir.filePath(QStringLiteral("damaged.kes"));
@@ -222,6 +226,16 @@ TEST_F(KesDocTest, DamagedFilesOpenNothing)
         EXPECT_TRUE(s_pTemplate->Documents().empty()) << name;
         EXPECT_EQ(ReadBytes(path), content) << name;  // never rewritten
     }
+
+    // A pipe or a device in place of the file is refused without being opened for reading,
+    // which would wait for a writer for ever.
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.kes"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    m_boxes.clear();
+    EXPECT_EQ(Open(pipe), nullptr);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(FormatString(IDS_COLLECTION_FILE_DAMAGED, pipe, QString()).trimmed()));
+    EXPECT_TRUE(theApp.m_docList.empty());
 
     m_boxes.clear();
     EXPECT_EQ(Open(m_dir.path()), nullptr);  // a folder: no message
