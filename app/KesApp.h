@@ -105,6 +105,20 @@ public:
     // Starts listening for other copies; call once the main window exists.
     bool StartInstanceServer();
 
+    // ---- file commands and the collections folder ----------------------------------------
+    // File New and File Open (57600, 57601): a beep and nothing more while busy; otherwise the
+    // dialogs start in the collections folder, and a collection opened or made by the command
+    // becomes the collections folder.
+    void OnFileNew() override;
+    void OnFileOpen() override;
+    // Makes "Settings"\"CollectionsFolder" current; without one, the user's documents folder,
+    // else the home folder. Errors are ignored.
+    void GoToCollectionsFolder();
+    // Stores the folder of the collection opened last as "CollectionsFolder".
+    void RememberCollectionsFolder();
+    // The folder of a collection file's path ("/" for one in the root); empty without one.
+    static QString CollectionsFolderOf(const QString& path);
+
     // ---- volumes, drives and folders -----------------------------------------------------
     // The drive table: the mounted file systems, read when first needed after a reset. A
     // drive is known by its volume name (label, else UUID, else a network share's name).
@@ -245,6 +259,9 @@ public:
     QStringList m_openRequests;          // handed-over files waiting for the end of an operation
 
 private:
+    // Runs the framework's File Open (or File New) in the collections folder (see OnFileNew);
+    // the current folder comes back afterwards.
+    void RunFileCommand(bool open);
     void LogEscapedException(std::exception_ptr e);
     void RunIdleClients(long count);
     void OpenRequestedFiles();  // opens waiting handed-over files unless busy

@@ -10,6 +10,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -366,7 +367,8 @@ void Application::OnFileOpen()
             filters << name;
     }
     filters << QStringLiteral("*");
-    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QString(), QString(), filters.join(";;"));
+    // The current folder is named: left empty, the dialog would start where the last one ended.
+    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QString(), QDir::currentPath(), filters.join(";;"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }

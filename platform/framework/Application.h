@@ -103,9 +103,10 @@ public:
     void CloseAllDocuments(bool endSession);
     std::vector<Document*> OpenDocuments() const;
 
-    // The framework's File New and File Open commands.
-    void OnFileNew();
-    void OnFileOpen();
+    // The framework's File New and File Open commands; the open dialog starts in the current
+    // folder.
+    virtual void OnFileNew();
+    virtual void OnFileOpen();
 
     // The recent-file list of the given size, kept in the private profile `profile` (which
     // must outlive the application's use of it); read now, written by SaveStdProfileSettings.
