@@ -3,6 +3,7 @@
 #include "KesMessages.h"
 #include "Log.h"
 #include "MainFrm.h"
+#include "SingleInstance.h"
 
 #include "database/NewLayoutDlg.h"
 #include "database/OperationProgress.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <exception>
@@ -188,7 +190,6 @@ bool CKesApp::InitInstance()
     }
     m_pMainWnd = frame;
     frame->InitialShowWindow(m_nCmdShow);
-    StartInstanceServer();
     WatchMounts();
 
     // Long database operations show their progress in the main window's status bar; new
@@ -436,5 +437,6 @@ int CKesApp::ExitInstance()
         SaveSettings();
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
+    StopInstanceServer();
     return Application::ExitInstance();
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+class QLockFile;
 class QPalette;
 class QWidget;
 class CMainFrame;
@@ -102,8 +103,11 @@ public:
     // the file; while an operation runs or a modal dialog is up, the file waits until idle
     // time. An empty path only brings the window to the front.
     void OnOpenRequest(const QString& path);
-    // Starts listening for other copies; call once the main window exists.
+    // Starts listening for other copies; the copy that holds the settings store does so first
+    // thing (HandOffToRunningInstance).
     bool StartInstanceServer();
+    // Stops listening and gives the settings store up (at exit).
+    void StopInstanceServer();
 
     // ---- file commands and the collections folder ----------------------------------------
     // File New and File Open (57600, 57601): a beep and nothing more while busy; otherwise the
@@ -255,7 +259,8 @@ public:
     bool m_bDriveTableRead = false;      // false: not yet asked since the last reset
     MountTableSource m_mountSource;      // the table's source; empty: the kernel's
     QPointer<CMountWatcher> m_pMountWatcher;    // notices mounts, lives with the main window
-    QPointer<CInstanceServer> m_pInstanceServer; // takes other copies' requests, ditto
+    QPointer<CInstanceServer> m_pInstanceServer; // takes other copies' requests, from the first step of start-up
+    std::unique_ptr<QLockFile> m_pInstanceLock;  // held while this copy runs on its settings store
     QStringList m_openRequests;          // handed-over files waiting for the end of an operation
 
 private:
