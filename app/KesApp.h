@@ -80,6 +80,8 @@ public:
     bool HandOffToRunningInstance();
     // True when another copy runs; it was asked to come to the front.
     bool BringRunningInstanceToFront();
+    // True once this copy holds its settings store (it listens for the others).
+    bool IsTheRunningCopy() const;
     bool CheckEnvironment(bool firstRun);
     bool OpenProgramKeys(const QString& keyPath, bool createUserKeyAnyway);
     void WriteSetupLanguage();

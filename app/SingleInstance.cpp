@@ -207,6 +207,8 @@ bool CKesApp::HandOffToRunningInstance()
     // listens at once, before the rest of its start-up; a copy that finds the lock taken by a
     // live copy waits for that one to listen and hands over to it, so that two copies started
     // at the same moment never both go on.
+    if (IsTheRunningCopy())
+        return false;
     QDeadlineTimer deadline(kStartingCopyWaitMs);
     for (;;) {
         CInstanceClient client;
@@ -241,10 +243,15 @@ bool CKesApp::HandOffToRunningInstance()
     }
 }
 
+bool CKesApp::IsTheRunningCopy() const
+{
+    return m_pInstanceServer || (m_pInstanceLock && m_pInstanceLock->isLocked());
+}
+
 bool CKesApp::BringRunningInstanceToFront()
 {
-    if (m_pInstanceServer || (m_pInstanceLock && m_pInstanceLock->isLocked()))
-        return false;  // this copy is the one that runs
+    if (IsTheRunningCopy())
+        return false;
     CInstanceClient client;
     if (!client.Connect(kConnectTimeoutMs))
         return false;
