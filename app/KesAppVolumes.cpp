@@ -84,14 +84,15 @@ QString PathOnMount(const MountedVolume& mount, const QString& inVolume)
 
 // Re-roots an absolute path that was written while its volume was mounted somewhere else.
 // Where it was mounted is not stored, so the old mount point is found from the path itself:
-// the last folder named like the volume (automounters name mount points after the label or
-// the UUID), else the mount point of the file system that holds the path now (another disk in
-// the old place, or the root). The whole path below it is taken, found or not: a shorter tail
-// could name another file of the same name elsewhere on the volume.
+// the first folder named like the volume (automounters name mount points after the label or
+// the UUID; a folder of that name on the volume comes after it), else the mount point of the
+// file system that holds the path now (another disk in the old place, or the root). The whole
+// path below it is taken, found or not: a shorter tail could name another file of the same
+// name elsewhere on the volume.
 QString ReRoot(const QString& path, const MountedVolume& target, const QString& wanted, const MountList& mounts)
 {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
-    for (qsizetype i = parts.size() - 2; i >= 0; --i) {
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i].compare(wanted, Qt::CaseInsensitive) == 0 || target.IsNamed(parts[i]))
             return PathOnMount(target, parts.mid(i + 1).join('/'));
     }

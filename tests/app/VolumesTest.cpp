@@ -98,6 +98,8 @@ TEST_F(VolumesTest, AStoredPathFollowsItsVolumeAndNeverLandsOnAnotherDisk)
         // Only the whole path below the old mount point is looked for; no shorter tail of it.
         {"a picture deeper on the card is not one in its root", Path("media/alice/PHOTOS1/DCIM/101/IMG_0001.JPG"),
          "PHOTOS1", true, Path("mnt/stick/DCIM/101/IMG_0001.JPG")},
+        {"a folder on the card named like the card", Path("media/alice/PHOTOS1/PHOTOS1/IMG_0001.JPG"), "PHOTOS1", true,
+         Path("mnt/stick/PHOTOS1/IMG_0001.JPG")},
         {"a path on the unnamed root is taken whole", Path("mnt/stickier/pics/a.jpg"), "PHOTOS1", true,
          Path("mnt/stick") + Path("mnt/stickier/pics/a.jpg")},
         {"share of this machine", "//localhost/PHOTOS1/pics/a.jpg", "", true, onStick},
