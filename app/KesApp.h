@@ -135,9 +135,10 @@ public:
     // The volume name of the file system that holds an absolute path; empty for other
     // paths and for file systems without a readable volume.
     QString& GetDriveVolumeName(QString& out, const QString& path);
-    // Re-roots a stored path onto the mount point where its volume is found now. Without a
-    // volume name (and outside the "//localhost/VOLUME/..." and "VOLUME:folder:file" forms)
-    // the path stays as it is. False when a volume is wanted that no mounted file system
+    // Re-roots a stored path onto the mount point where its volume is found now, keeping the
+    // whole path below the volume's old mount point (found or not). Without a volume name (and
+    // outside the "//localhost/VOLUME/..." and "VOLUME:folder:file" forms) the path stays as
+    // it is. False when a volume is wanted that no mounted file system
     // carries: the path is then emptied, so the file counts as missing and no same-named
     // file on another disk is taken for it. The document is not used.
     bool ResolveVolumePath(QString& path, const QString& volumeName = QString(),

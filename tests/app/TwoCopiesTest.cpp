@@ -50,7 +50,7 @@ protected:
         process.start(QStringLiteral(KES_PROGRAM_PATH), args);
         ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
     }
-    // The first copy listens once its main window exists.
+    // The first copy listens from the first step of its start-up.
     bool WaitForListeningCopy()
     {
         const QDir run(QDir(m_home.path()).filePath("run"));
