@@ -3,6 +3,7 @@
 #include "KesMessages.h"
 #include "Log.h"
 #include "MainFrm.h"
+#include "SingleInstance.h"
 
 #include "database/NewLayoutDlg.h"
 #include "database/OperationProgress.h"
@@ -14,6 +15,7 @@
 #include "platform/framework/Beep.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Ids.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/framework/ResourceManager.h"
@@ -26,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
 
 #include <exception>
 #include <vector>
@@ -42,6 +46,8 @@ const QString kSafe = QStringLiteral("Safe");
 const QString kOpenDatabases = QStringLiteral("OpenDatabases");
 const QString kLocale = QStringLiteral("Locale");
 const QString kLanguage = QStringLiteral("Language");
+const QString kSettings = QStringLiteral("Settings");
+const QString kCollectionsFolder = QStringLiteral("CollectionsFolder");
 
 // Milliseconds since the process started: the tick count of start-up and idle timing.
 qint64 TickCount()
@@ -77,6 +83,9 @@ CKesApp::CKesApp()
     // Iomega default drive: only while such a drive is known, which needs its library.
     OnCommand(ID_IOMEGA_DRIVE, [] {});
     OnUpdateCommand(ID_IOMEGA_DRIVE, [](CmdUI& ui) { ui.Enable(IomegaDrives().GetDriveCount() > 0); });
+    // The framework carries out File New, Open and Close; they are offered only while idle.
+    for (unsigned id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE})
+        OnUpdateCommand(id, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
 }
 
 CKesApp::~CKesApp() = default;
@@ -181,7 +190,6 @@ bool CKesApp::InitInstance()
     }
     m_pMainWnd = frame;
     frame->InitialShowWindow(m_nCmdShow);
-    StartInstanceServer();
     WatchMounts();
 
     // Long database operations show their progress in the main window's status bar; new
@@ -250,6 +258,69 @@ void CKesApp::RegisterDocTemplates()
     // 12, 31, as their views join the program.
     m_pThumbTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
+}
+
+// ---- file commands and the collections folder ----------------------------------------------
+
+void CKesApp::OnFileNew()
+{
+    RunFileCommand(false);
+}
+
+void CKesApp::OnFileOpen()
+{
+    RunFileCommand(true);
+}
+
+void CKesApp::RunFileCommand(bool open)
+{
+    // A tool-bar button can still be clicked during an operation: its state is updated only
+    // at idle time.
+    if (IsBusy()) {
+        Beep();
+        return;
+    }
+    const QString current = QDir::currentPath();
+    const std::size_t before = m_docList.size();
+    GoToCollectionsFolder();
+    if (open)
+        Application::OnFileOpen();
+    else
+        Application::OnFileNew();
+    if (m_docList.size() == before + 1)
+        RememberCollectionsFolder();
+    SetCurrentDir(current);
+}
+
+void CKesApp::GoToCollectionsFolder()
+{
+    const QString stored = GetProfileString(kSettings, kCollectionsFolder);
+    if (!stored.isEmpty()) {
+        SetCurrentDir(stored);
+        return;
+    }
+    const QString candidates[] = {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()};
+    for (const QString& folder : candidates) {
+        if (QFileInfo(folder).isDir() && SetCurrentDir(folder))
+            return;
+    }
+}
+
+void CKesApp::RememberCollectionsFolder()
+{
+    if (m_docList.empty())
+        return;
+    const QString folder = CollectionsFolderOf(m_docList.back()->GetPathName());
+    if (!folder.isEmpty())
+        WriteProfileString(kSettings, kCollectionsFolder, folder);
+}
+
+QString CKesApp::CollectionsFolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // ---- message loop, idle and pump ------------------------------------------------------------
@@ -366,5 +437,6 @@ int CKesApp::ExitInstance()
         SaveSettings();
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
+    StopInstanceServer();
     return Application::ExitInstance();
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+class QLockFile;
 class QPalette;
 class QWidget;
 class CMainFrame;
@@ -79,6 +80,8 @@ public:
     bool HandOffToRunningInstance();
     // True when another copy runs; it was asked to come to the front.
     bool BringRunningInstanceToFront();
+    // True once this copy holds its settings store (it listens for the others).
+    bool IsTheRunningCopy() const;
     bool CheckEnvironment(bool firstRun);
     bool OpenProgramKeys(const QString& keyPath, bool createUserKeyAnyway);
     void WriteSetupLanguage();
@@ -102,8 +105,25 @@ public:
     // the file; while an operation runs or a modal dialog is up, the file waits until idle
     // time. An empty path only brings the window to the front.
     void OnOpenRequest(const QString& path);
-    // Starts listening for other copies; call once the main window exists.
+    // Starts listening for other copies; the copy that holds the settings store does so first
+    // thing (HandOffToRunningInstance).
     bool StartInstanceServer();
+    // Stops listening and gives the settings store up (at exit).
+    void StopInstanceServer();
+
+    // ---- file commands and the collections folder ----------------------------------------
+    // File New and File Open (57600, 57601): a beep and nothing more while busy; otherwise the
+    // dialogs start in the collections folder, and a collection opened or made by the command
+    // becomes the collections folder.
+    void OnFileNew() override;
+    void OnFileOpen() override;
+    // Makes "Settings"\"CollectionsFolder" current; without one, the user's documents folder,
+    // else the home folder. Errors are ignored.
+    void GoToCollectionsFolder();
+    // Stores the folder of the collection opened last as "CollectionsFolder".
+    void RememberCollectionsFolder();
+    // The folder of a collection file's path ("/" for one in the root); empty without one.
+    static QString CollectionsFolderOf(const QString& path);
 
     // ---- volumes, drives and folders -----------------------------------------------------
     // The drive table: the mounted file systems, read when first needed after a reset. A
@@ -115,9 +135,10 @@ public:
     // The volume name of the file system that holds an absolute path; empty for other
     // paths and for file systems without a readable volume.
     QString& GetDriveVolumeName(QString& out, const QString& path);
-    // Re-roots a stored path onto the mount point where its volume is found now. Without a
-    // volume name (and outside the "//localhost/VOLUME/..." and "VOLUME:folder:file" forms)
-    // the path stays as it is. False when a volume is wanted that no mounted file system
+    // Re-roots a stored path onto the mount point where its volume is found now, keeping the
+    // whole path below the volume's old mount point (found or not). Without a volume name (and
+    // outside the "//localhost/VOLUME/..." and "VOLUME:folder:file" forms) the path stays as
+    // it is. False when a volume is wanted that no mounted file system
     // carries: the path is then emptied, so the file counts as missing and no same-named
     // file on another disk is taken for it. The document is not used.
     bool ResolveVolumePath(QString& path, const QString& volumeName = QString(),
@@ -241,10 +262,14 @@ public:
     bool m_bDriveTableRead = false;      // false: not yet asked since the last reset
     MountTableSource m_mountSource;      // the table's source; empty: the kernel's
     QPointer<CMountWatcher> m_pMountWatcher;    // notices mounts, lives with the main window
-    QPointer<CInstanceServer> m_pInstanceServer; // takes other copies' requests, ditto
+    QPointer<CInstanceServer> m_pInstanceServer; // takes other copies' requests, from the first step of start-up
+    std::unique_ptr<QLockFile> m_pInstanceLock;  // held while this copy runs on its settings store
     QStringList m_openRequests;          // handed-over files waiting for the end of an operation
 
 private:
+    // Runs the framework's File Open (or File New) in the collections folder (see OnFileNew);
+    // the current folder comes back afterwards.
+    void RunFileCommand(bool open);
     void LogEscapedException(std::exception_ptr e);
     void RunIdleClients(long count);
     void OpenRequestedFiles();  // opens waiting handed-over files unless busy

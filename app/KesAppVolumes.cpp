@@ -83,30 +83,19 @@ QString PathOnMount(const MountedVolume& mount, const QString& inVolume)
 }
 
 // Re-roots an absolute path that was written while its volume was mounted somewhere else.
-// Where it was mounted is not stored, so the part within the volume is found from the path
-// itself: after a folder named like the volume (automounters name mount points after the
-// label or the UUID), else the longest tail of the path that exists on the volume, else the
-// path without the mount that holds it now.
+// Where it was mounted is not stored, so the old mount point is found from the path itself:
+// the first folder named like the volume (automounters name mount points after the label or
+// the UUID; a folder of that name on the volume comes after it), else the mount point of the
+// file system that holds the path now (another disk in the old place, or the root). The whole
+// path below it is taken, found or not: a shorter tail could name another file of the same
+// name elsewhere on the volume.
 QString ReRoot(const QString& path, const MountedVolume& target, const QString& wanted, const MountList& mounts)
 {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
-    QStringList candidates;
-    for (qsizetype i = parts.size() - 2; i >= 0; --i) {
-        if (parts[i].compare(wanted, Qt::CaseInsensitive) == 0 || target.IsNamed(parts[i])) {
-            candidates << parts.mid(i + 1).join('/');
-            break;
-        }
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].compare(wanted, Qt::CaseInsensitive) == 0 || target.IsNamed(parts[i]))
+            return PathOnMount(target, parts.mid(i + 1).join('/'));
     }
-    const QString named = candidates.isEmpty() ? QString() : candidates.front();
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        candidates << parts.mid(i).join('/');
-    for (const QString& rest : candidates) {
-        const QString onTarget = PathOnMount(target, rest);
-        if (QFileInfo::exists(onTarget))
-            return onTarget;
-    }
-    if (!named.isEmpty())
-        return PathOnMount(target, named);
     const MountedVolume* now = FindMountOf(mounts, path);
     const QString rest = now && now->mountPoint != QLatin1String("/") ? path.mid(now->mountPoint.size() + 1) : parts.join('/');
     return PathOnMount(target, rest);
@@ -245,13 +234,21 @@ void CKesApp::SaveOpenCollections()
     const QString section = QStringLiteral("OpenDatabases");
     for (int i = 0; i < KES_MAX_REOPEN; ++i)
         WriteProfileString(section, QStringLiteral("DB%1").arg(i), QString());
-    // The portfolio windows of each collection follow the collections once portfolios open.
+    // The collections in opening order, then the open portfolios of each collection in turn,
+    // so that every portfolio finds its collection open when the list is opened again.
+    QStringList paths;
+    for (Document* doc : m_docList)
+        paths << doc->GetPathName();
+    for (Document* doc : m_docList)
+        if (auto* collection = dynamic_cast<CKesDoc*>(doc))
+            for (const CKesDoc* portfolio : collection->m_portfolioDocs)
+                paths << portfolio->GetPathName();
     int n = 0;
-    for (Document* doc : m_docList) {
+    for (const QString& path : paths) {
         if (n >= KES_MAX_REOPEN)
             break;
-        if (!doc->GetPathName().isEmpty())
-            WriteProfileString(section, QStringLiteral("DB%1").arg(n++), doc->GetPathName());
+        if (!path.isEmpty())
+            WriteProfileString(section, QStringLiteral("DB%1").arg(n++), path);
     }
     WriteProfileString(QStringLiteral("SafeToOpen"), QStringLiteral("Safe"), QStringLiteral("Yes"));
 }

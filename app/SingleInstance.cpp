@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
 #include <QtEndian>
 
 #include <pwd.h>
@@ -20,6 +24,8 @@ constexpr char kMagic[4] = {'K', 'E', 'S', '1'};
 constexpr char kAnswer = 1;
 constexpr int kConnectTimeoutMs = 1000;  // a local connect succeeds or fails at once
 constexpr int kAnswerTimeoutMs = 5000;   // a running copy that does not answer is hung
+constexpr int kStartingCopyWaitMs = 10000;  // how long a copy that holds the store may take to listen
+constexpr int kStartingCopyPollMs = 50;
 
 QString UserName()
 {
@@ -49,9 +55,12 @@ bool IsFirstRunCommandLine(const QString& cmdLine)
 
 QString InstanceServerName()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
+    // The user's runtime folder; without one, a folder of the user's own in the temporary
+    // folder, which Qt makes with access for the user alone and refuses when someone else
+    // owns it or may enter it. No such folder: no socket.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return QString();
     // Copies on different settings stores do not meet: each store has its one running copy.
     const QByteArray store = QCryptographicHash::hash(CKesApp::UserStorePath().toUtf8(), QCryptographicHash::Sha1);
     return folder + '/' + QString::fromLatin1(KES_MAIN_WINDOW_CLASS) + '-' + UserName() + '-' +
@@ -187,23 +196,62 @@ void CInstanceServer::OnReadyRead(QLocalSocket* socket)
 
 // ---- the application's side -----------------------------------------------------------------
 
+QString InstanceLockPath()
+{
+    return QFileInfo(CKesApp::UserStorePath()).absolutePath() + QStringLiteral("/instance.lock");
+}
+
 bool CKesApp::HandOffToRunningInstance()
 {
-    CInstanceClient client;
-    if (!client.Connect(kConnectTimeoutMs))
+    // One copy runs on a settings store. The copy that takes the store's lock goes on and
+    // listens at once, before the rest of its start-up; a copy that finds the lock taken by a
+    // live copy waits for that one to listen and hands over to it, so that two copies started
+    // at the same moment never both go on.
+    if (IsTheRunningCopy())
         return false;
-    // The files of the command line go over whole and absolute: the running copy has another
-    // current folder.
-    bool noReopen = false;
-    const QStringList paths = IsFirstRunCommandLine(m_strCmdLine) ? QStringList() : ParseCommandLine(noReopen);
-    if (!paths.isEmpty() && OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), false))
-        WriteProfileString(QStringLiteral("LastRun"), QStringLiteral("OpenFileRequest"), paths.back());
-    client.Send(paths, kAnswerTimeoutMs);
-    return true;  // a copy runs: this one quits, whether or not it took the files
+    QDeadlineTimer deadline(kStartingCopyWaitMs);
+    for (;;) {
+        CInstanceClient client;
+        if (client.Connect(kConnectTimeoutMs)) {
+            // The files of the command line go over whole and absolute: the running copy has
+            // another current folder.
+            bool noReopen = false;
+            const QStringList paths = IsFirstRunCommandLine(m_strCmdLine) ? QStringList() : ParseCommandLine(noReopen);
+            if (!paths.isEmpty() && OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), false))
+                WriteProfileString(QStringLiteral("LastRun"), QStringLiteral("OpenFileRequest"), paths.back());
+            client.Send(paths, kAnswerTimeoutMs);
+            return true;  // a copy runs: this one quits, whether or not it took the files
+        }
+        if (!m_pInstanceLock) {
+            QDir().mkpath(QFileInfo(InstanceLockPath()).absolutePath());
+            m_pInstanceLock = std::make_unique<QLockFile>(InstanceLockPath());
+            m_pInstanceLock->setStaleLockTime(0);  // held for the whole run; only a dead owner frees it
+        }
+        if (m_pInstanceLock->tryLock(0)) {
+            StartInstanceServer();
+            return false;
+        }
+        if (m_pInstanceLock->error() != QLockFile::LockFailedError) {
+            // The lock cannot be made (a read-only settings folder): go on as the one copy.
+            m_pInstanceLock.reset();
+            StartInstanceServer();
+            return false;
+        }
+        if (deadline.hasExpired())
+            return true;  // a live copy holds the store and never answered: it is the one
+        QThread::msleep(kStartingCopyPollMs);
+    }
+}
+
+bool CKesApp::IsTheRunningCopy() const
+{
+    return m_pInstanceServer || (m_pInstanceLock && m_pInstanceLock->isLocked());
 }
 
 bool CKesApp::BringRunningInstanceToFront()
 {
+    if (IsTheRunningCopy())
+        return false;
     CInstanceClient client;
     if (!client.Connect(kConnectTimeoutMs))
         return false;
@@ -211,20 +259,23 @@ bool CKesApp::BringRunningInstanceToFront()
     return true;
 }
 
+void CKesApp::StopInstanceServer()
+{
+    delete m_pInstanceServer.data();
+    m_pInstanceLock.reset();  // after the socket is gone: the next copy finds neither
+}
+
 bool CKesApp::StartInstanceServer()
 {
     if (m_pInstanceServer)
         return true;
-    if (!m_pMainWnd)
-        return false;
     auto* server = new CInstanceServer(
         [this](const QStringList& paths) {
             if (paths.isEmpty())
                 OnOpenRequest(QString());
             for (const QString& path : paths)
                 OnOpenRequest(path);
-        },
-        m_pMainWnd);
+        });
     if (!server->Listen()) {
         delete server;
         return false;
@@ -251,7 +302,9 @@ void CKesApp::OnOpenRequest(const QString& path)
 
 void CKesApp::OpenRequestedFiles()
 {
-    // A file handed over during an operation or under a modal dialog waits for idle time.
+    // A file handed over during start-up, an operation or a modal dialog waits for idle time.
+    if (!m_pMainWnd)
+        return;
     while (!m_openRequests.isEmpty()) {
         if (IsBusy() || IsPumping() || m_nModalDepth > 0 || QApplication::activeModalWidget())
             return;

@@ -10,16 +10,20 @@
 class QLocalServer;
 class QLocalSocket;
 
-// One running copy per user and settings store. The running copy listens on a local socket
-// named after the main window's class, the user and the settings store, in the user's
-// runtime folder; a second copy connects, hands over its files and quits.
+// One running copy per user and settings store. The running copy holds a lock beside the
+// settings store and listens on a local socket named after the main window's class, the user
+// and the settings store, in the user's runtime folder; a second copy connects, hands over its
+// files and quits.
 //
 // A request is one frame: the bytes "KES1", a 32-bit count of paths, then each path as a
 // 32-bit byte length and its UTF-8 bytes (numbers big-endian). The running copy answers one
 // byte 1 once it has the whole frame. An empty list only asks it to come to the front.
 
-// The socket's path.
+// The socket's path, in the user's runtime folder or, without one, in a folder of the user's
+// own; empty when there is no such folder.
 QString InstanceServerName();
+// The lock beside the settings store that the one running copy holds.
+QString InstanceLockPath();
 
 // Limits of a request, so that a malformed one cannot make the running copy hold much.
 inline constexpr quint32 KES_MAX_REQUEST_PATHS = 256;

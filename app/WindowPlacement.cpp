@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <limits>
 
 QString FormatWindowPlacement(const WindowPlacement& wp)
@@ -27,11 +28,12 @@ bool ParseWindowPlacement(const QString& text, WindowPlacement* wp)
         n[i] = parts[i].trimmed().toLongLong(&ok);
         if (!ok)
             return false;
-        // The first two are unsigned; the rest are signed coordinates.
-        const qint64 lo = i < 2 ? 0 : std::numeric_limits<int>::min();
-        const qint64 hi = i < 2 ? std::numeric_limits<unsigned>::max() : std::numeric_limits<int>::max();
-        if (n[i] < lo || n[i] > hi)
+        // The first two are unsigned; the rest are coordinates, of which any stored value
+        // is taken and brought within reach of a screen.
+        if (i < 2 && (n[i] < 0 || n[i] > std::numeric_limits<unsigned>::max()))
             return false;
+        if (i >= 2)
+            n[i] = std::clamp<qint64>(n[i], -KES_MAX_PLACEMENT_COORDINATE, KES_MAX_PLACEMENT_COORDINATE);
     }
     wp->length = sizeof(WindowPlacement);
     wp->flags = static_cast<unsigned>(n[0]);

@@ -28,11 +28,16 @@ struct WindowPlacement {
     Rect rcNormalPosition;                      // its frame when neither
 };
 
+// Coordinates read from a stored placement are cut to this magnitude, far beyond any screen,
+// so that widths, heights and moves computed from them stay within an int.
+inline constexpr int KES_MAX_PLACEMENT_COORDINATE = 1 << 20;
+
 // The stored text "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d": flags, show command, minimised x and y,
 // maximised x and y, normal left, top, right and bottom.
 QString FormatWindowPlacement(const WindowPlacement& wp);
-// True only for exactly ten integers separated by commas (blanks around them allowed);
-// nothing else is accepted, and on failure `wp` is left as it was.
+// True only for exactly ten integers separated by commas (blanks around them allowed), the
+// first two unsigned 32-bit numbers; nothing else is accepted, and on failure `wp` is left as
+// it was. The coordinates are read in 64 bits and clamped to KES_MAX_PLACEMENT_COORDINATE.
 bool ParseWindowPlacement(const QString& text, WindowPlacement* wp);
 
 // Reads a placement stored under section\entry; false when there is none or it is not ten

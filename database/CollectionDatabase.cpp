@@ -279,6 +279,7 @@ bool CCollectionDatabase::ChooseNewDatabaseFile()
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(QStringLiteral("kes"));
         dialog.setNameFilter(LoadResourceString(IDS_NEW_COLLECTION_FILTER));
+        dialog.setDirectory(QDir::currentPath());  // not where the last file dialog ended
         dialog.selectFile(LoadResourceString(IDS_NEW_COLLECTION_NAME));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;

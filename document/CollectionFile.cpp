@@ -4,7 +4,13 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -473,8 +479,26 @@ CollectionFileError ReadCollectionFile(QByteArrayView bytes, CollectionFileData*
 
 CollectionFileError LoadCollectionFile(const QString& path, CollectionFileData* out, std::uint32_t* version, QString* detail)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: opening or reading a pipe or a device could wait for ever.
+    // It is looked at before it is opened, and opened without waiting and looked at again, in
+    // case something else took its name meanwhile.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return CollectionFileError::NotAFile;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (detail)
+            *detail = QString::fromLocal8Bit(std::strerror(errno));
+        return CollectionFileError::Unreadable;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return CollectionFileError::NotAFile;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (detail)
             *detail = file.errorString();
         return CollectionFileError::Unreadable;
@@ -512,6 +536,7 @@ QString CollectionFileErrorText(CollectionFileError error)
     case CollectionFileError::BadVersion: return QStringLiteral("The file is of a version this program does not read.");
     case CollectionFileError::BadText: return QStringLiteral("A text of the file is damaged.");
     case CollectionFileError::NotWritten: return QStringLiteral("The file cannot be written.");
+    case CollectionFileError::NotAFile: return QStringLiteral("It is a pipe, a device or a socket, not a file.");
     }
     return QString();
 }

@@ -55,6 +55,7 @@ enum class CollectionFileError {
     BadVersion,  // a version this program does not read
     BadText,     // a malformed length prefix
     NotWritten,  // the file could not be written
+    NotAFile,    // a pipe, a device or a socket has the name: never opened for reading
 };
 
 // The bytes of a collection file of version kCollectionFileVersion. The arrays' counts are
@@ -65,7 +66,8 @@ QByteArray WriteCollectionFile(const CollectionFileData& data);
 // read; on failure *out is unchanged and the result says why.
 CollectionFileError ReadCollectionFile(QByteArrayView bytes, CollectionFileData* out, std::uint32_t* version = nullptr);
 
-// The same on a file. Reading never allocates more than the file's size.
+// The same on a file, which must be a regular file (a symbolic link to one will do). Reading
+// never allocates more than the file's size and never waits on a pipe or a device.
 CollectionFileError LoadCollectionFile(const QString& path, CollectionFileData* out, std::uint32_t* version = nullptr,
                                        QString* detail = nullptr);
 // Writes a collection file atomically: a temporary file beside it, then a rename, so a failed

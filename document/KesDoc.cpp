@@ -135,18 +135,24 @@ QString CKesDoc::TitleFromPath(const QString& path)
 
 bool CKesDoc::SplitPortfolioPath(const QString& path, QString* collectionPath, QString* portfolioName)
 {
-    qsizetype at = path.indexOf(kPortfolioMarker);
-    if (at < 0)
-        at = path.indexOf(kPortfolioMarkerUpper);
-    if (at < 0)
+    // The marker ends the path: its last "(Portfolio " opens it and the path's last character
+    // closes it. A folder named like a marker is part of the collection's path, and a
+    // portfolio name comes back whole, whatever it holds.
+    if (!path.endsWith(QLatin1Char(')')))
         return false;
+    const qsizetype at = std::max(path.lastIndexOf(kPortfolioMarker), path.lastIndexOf(kPortfolioMarkerUpper));
+    if (at <= 0 || path[at - 1] == QLatin1Char('/'))
+        return false;  // no marker, or no collection file before it (a folder named like one)
     const qsizetype nameStart = at + kPortfolioMarker.size();
-    const qsizetype close = path.indexOf(QLatin1Char(')'), nameStart);
-    if (close < 0)
-        return false;
     *collectionPath = path.left(at);
-    *portfolioName = path.mid(nameStart, close - nameStart);
+    *portfolioName = path.mid(nameStart, path.size() - 1 - nameStart);
     return true;
+}
+
+bool CKesDoc::IsPortfolioPath(const QString& path)
+{
+    QString collectionPath, portfolioName;
+    return SplitPortfolioPath(path, &collectionPath, &portfolioName);
 }
 
 CCollectionDatabase* CKesDoc::GetRootDatabase()
@@ -190,6 +196,12 @@ bool CKesDoc::Serialize(bool loading, const QString& path)
         // The path would end up inside the connect string, where a ';' starts a new item.
         m_strFileError = QStringLiteral("The database path it names cannot be used.");
         LogPrintf("Collection file %s refused: database path with connect-string characters\n", qUtf8Printable(path));
+        return false;
+    }
+    if (const QFileInfo db(data.databasePath); !data.databasePath.isEmpty() && db.exists() && !db.isFile() && !db.isDir()) {
+        // A pipe or a device in the database's place would hold the driver waiting for ever.
+        m_strFileError = QStringLiteral("The database it names is a pipe, a device or a socket, not a file.");
+        LogPrintf("Collection file %s refused: its database is not a file\n", qUtf8Printable(path));
         return false;
     }
     m_bOldFileVersion = version == kOldestCollectionFileVersion;
@@ -281,7 +293,7 @@ bool CKesDoc::OnNewDocument()
 bool CKesDoc::OnOpenDocument(const QString& path)
 {
     WorkingFolderScope folder;
-    if (path.contains(QLatin1String("(Portfolio")) || path.contains(QLatin1String("(PORTFOLIO")))
+    if (IsPortfolioPath(path))
         return OpenPortfolio(path);
 
     const QFileInfo info(path);

@@ -165,9 +165,11 @@ public:
     static int BusyRefusals();
     static void ResetBusyRefusals();
 
-    // Splits a portfolio path "<collection>(Portfolio <name>)" (or "(PORTFOLIO "); false when
-    // the path has no such marker or no closing parenthesis.
+    // Splits a portfolio path "<collection>(Portfolio <name>)" (or "(PORTFOLIO "): the last
+    // marker of the path, which the path's final ")" closes; the name is everything between.
+    // False when the path does not end so, or no file name stands right before the marker.
     static bool SplitPortfolioPath(const QString& path, QString* collectionPath, QString* portfolioName);
+    static bool IsPortfolioPath(const QString& path);  // SplitPortfolioPath would succeed
     // The title of a collection file path: the file name without folder and extension; a dot
     // or slash in first place stays.
     static QString TitleFromPath(const QString& path);

@@ -10,6 +10,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -96,7 +97,9 @@ QString Application::JoinArguments(const QStringList& args)
 {
     QStringList rest = args.mid(1);
     for (QString& a : rest) {
-        if (a.contains(' ') || a.contains('"'))
+        // Quoted where the command-line reader would otherwise end or change the argument:
+        // at a blank or a tab, and at a double quote.
+        if (a.contains(' ') || a.contains('\t') || a.contains('"'))
             a = '"' + QString(a).replace('"', "\"\"") + '"';
     }
     return rest.join(' ');
@@ -364,7 +367,8 @@ void Application::OnFileOpen()
             filters << name;
     }
     filters << QStringLiteral("*");
-    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QString(), QString(), filters.join(";;"));
+    // The current folder is named: left empty, the dialog would start where the last one ended.
+    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QString(), QDir::currentPath(), filters.join(";;"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }

@@ -103,9 +103,10 @@ public:
     void CloseAllDocuments(bool endSession);
     std::vector<Document*> OpenDocuments() const;
 
-    // The framework's File New and File Open commands.
-    void OnFileNew();
-    void OnFileOpen();
+    // The framework's File New and File Open commands; the open dialog starts in the current
+    // folder.
+    virtual void OnFileNew();
+    virtual void OnFileOpen();
 
     // The recent-file list of the given size, kept in the private profile `profile` (which
     // must outlive the application's use of it); read now, written by SaveStdProfileSettings.
@@ -117,6 +118,9 @@ public:
     QWidget* m_pMainWnd = nullptr;  // the main window once created
     QStringList m_arguments;        // the command line, program name first
     QString m_strCmdLine;           // the arguments after the program name, joined by blanks
+    // The raw command line of an argument list (program name first): the arguments after the
+    // name, joined by blanks, each one that holds a blank, a tab or a double quote quoted.
+    static QString JoinArguments(const QStringList& args);
     int m_nCmdShow = 0;             // first show command: 0 normal, 2 minimised (-minimized), 3 maximised
 
     MainFrame* GetMainFrame() const;
@@ -129,8 +133,6 @@ protected:
     int m_nExitCode = 0;
 
 private:
-    static QString JoinArguments(const QStringList& args);
-
     std::unique_ptr<EventHost> m_host;                     // when Main made it
     std::unique_ptr<RecentFileList> m_pRecentFileList;      // once LoadStdProfileSettings ran
     std::vector<std::unique_ptr<DocTemplate>> m_templates;  // in registration order

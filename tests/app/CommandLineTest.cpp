@@ -69,6 +69,15 @@ TEST(CommandLineTest, FilesInOrderOnceEachWithSwitchesAndProgramsSkipped)
     QDir::setCurrent(start);
 }
 
+TEST(CommandLineTest, ProcessArgumentsReachTheParserWhole)
+{
+    // The program's own arguments are joined into the raw command line the parser reads: a
+    // name holding a blank, a tab or a double quote must come back as one file.
+    const QStringList names{"/photos/a\tb.kes", "/photos/my photos.kes", "/photos/say \"hi\".kes", "/photos/c.kes"};
+    bool noReopen = false;
+    EXPECT_EQ(CKesApp::ParseCommandLine(Application::JoinArguments(QStringList{"kestrela"} + names), noReopen), names);
+}
+
 TEST(CommandLineTest, AddUniquePathKeepsTheFullFormOnce)
 {
     QStringList list;

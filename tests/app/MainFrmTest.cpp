@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 
 using namespace platform::framework;
@@ -215,3 +217,17 @@ TEST_F(MainFrameTest, ThePlacementIsSavedAtCloseAndRestoredAtTheNextStart)
     EXPECT_EQ(theApp.GetMainFrame()->geometry(), before);
     theApp.ExitInstance();
 }
+
+TEST_F(MainFrameTest, AStoredPlacementWithExtremeNumbersStartsOnTheScreen)
+{
+    for (const char* stored : {"0,1,0,0,0,0,-2147483648,-2147483648,2147483647,2147483647",
+                               "0,1,0,0,0,0,2147483647,2147483647,-2147483648,-2147483648",
+                               "0,1,0,0,0,0,-99999999999,-99999999999,99999999999,99999999999"}) {
+        StoreText("Settings", "WindowPos", stored);
+        ASSERT_TRUE(theApp.InitInstance()) << stored;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(theApp.GetMainFrame()->geometry())) << stored;
+        theApp.ExitInstance();
+    }
+}
+

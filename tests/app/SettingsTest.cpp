@@ -182,6 +182,8 @@ TEST_F(SettingsTest, PlacementTextMustBeExactlyTenNumbers)
         {"-1,1,0,0,0,0,0,0,10,10", false},             // negative flags
         {"0,1,,-1,-8,-8,10,20,810,620", false},
         {"", false},
+        {"0,1,0,0,0,0,-2147483648,-2147483648,2147483647,2147483647", true},  // extremes are clamped
+        {"0,1,0,0,0,0,-99999999999,0,99999999999,10", true},                  // beyond 32 bits too
     };
     for (const Case& c : cases) {
         WindowPlacement wp;
@@ -191,6 +193,15 @@ TEST_F(SettingsTest, PlacementTextMustBeExactlyTenNumbers)
             EXPECT_EQ(wp.rcNormalPosition.left, 7) << c.text;  // untouched on failure
         }
     }
+
+    // Clamped coordinates leave room for any width or height computed from them.
+    WindowPlacement huge;
+    ASSERT_TRUE(ParseWindowPlacement("0,1,-1,-1,-8,-8,-99999999999,-2147483648,99999999999,2147483647", &huge));
+    EXPECT_EQ(huge.rcNormalPosition.left, -KES_MAX_PLACEMENT_COORDINATE);
+    EXPECT_EQ(huge.rcNormalPosition.top, -KES_MAX_PLACEMENT_COORDINATE);
+    EXPECT_EQ(huge.rcNormalPosition.right, KES_MAX_PLACEMENT_COORDINATE);
+    EXPECT_EQ(huge.rcNormalPosition.bottom, KES_MAX_PLACEMENT_COORDINATE);
+    EXPECT_EQ(huge.ptMinPosition.x, -1);
 
     ASSERT_TRUE(theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), false));
     WindowPlacement wp;

@@ -14,6 +14,11 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QtEndian>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -114,6 +119,55 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedCopyIsTakenOverButALiveCopyKeeps
     EXPECT_FALSE(second.Listen());
     CInstanceClient client;
     EXPECT_TRUE(client.Connect(500));
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUserCanUse)
+{
+    // A shared temporary folder, as /tmp is: anyone may make names in it.
+    const QString shared = m_home.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", shared.toUtf8());
+
+    const QString folder = QFileInfo(InstanceServerName()).absolutePath();
+    EXPECT_NE(QFileInfo(folder).canonicalFilePath(), QFileInfo(shared).canonicalFilePath());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+
+    CInstanceServer server(nullptr);
+    EXPECT_TRUE(server.Listen());
+    qunsetenv("TMPDIR");
+}
+
+TEST_F(SingleInstanceTest, ACopyThatHoldsTheSettingsStoreListensBeforeItStartsAnythingElse)
+{
+    // The hand-off is the first step of start-up: the copy that goes on is already the one
+    // that answers, and no other copy can go on beside it.
+    ASSERT_FALSE(theApp.HandOffToRunningInstance());
+    CInstanceClient client;
+    EXPECT_TRUE(client.Connect(500));
+    EXPECT_FALSE(theApp.BringRunningInstanceToFront());  // not itself
+    theApp.ExitInstance();
+
+    // Once it has ended, the next copy takes the store.
+    CInstanceClient after;
+    EXPECT_FALSE(after.Connect(500));
+    ASSERT_FALSE(theApp.HandOffToRunningInstance());
+    theApp.ExitInstance();
+
+    // So it does after a copy that was killed and left its lock behind.
+    QFile lock(InstanceLockPath());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("999999\nkestrela\n\n");
+    lock.close();
+    ASSERT_FALSE(theApp.HandOffToRunningInstance());
+    CInstanceClient taken;
+    EXPECT_TRUE(taken.Connect(500));
+    theApp.ExitInstance();
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
         process.start(QStringLiteral(KES_PROGRAM_PATH), args);
         ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
     }
-    // The first copy listens once its main window exists.
+    // The first copy listens from the first step of its start-up.
     bool WaitForListeningCopy()
     {
         const QDir run(QDir(m_home.path()).filePath("run"));
@@ -86,4 +86,25 @@ TEST_F(TwoCopiesTest, TheSecondCopyHandsItsFileToTheRunningOneAndEnds)
     EXPECT_EQ(m_first.state(), QProcess::Running) << "the running copy did not survive the request";
 }
 
+TEST_F(TwoCopiesTest, TwoCopiesStartedAtTheSameMomentLeaveOneRunning)
+{
+    // Neither copy finds the other listening when it starts: the one that takes the settings
+    // store first goes on, and the other hands over to it and ends.
+    Start(m_first, {}, m_home.path());
+    Start(m_second, {}, m_home.path());
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && m_first.state() == QProcess::Running && m_second.state() == QProcess::Running) {
+        m_first.waitForFinished(50);
+        m_second.waitForFinished(50);
+    }
+    QProcess& ended = m_first.state() == QProcess::Running ? m_second : m_first;
+    QProcess& running = &ended == &m_first ? m_second : m_first;
+    ASSERT_EQ(ended.state(), QProcess::NotRunning) << "both copies run on one settings store";
+    EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit) << ended.readAll().toStdString();
+    EXPECT_EQ(ended.exitCode(), 0);
+    QThread::msleep(500);
+    EXPECT_EQ(running.state(), QProcess::Running) << running.readAll().toStdString();
+}
+
 }  // namespace
+

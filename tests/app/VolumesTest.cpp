@@ -33,6 +33,7 @@ protected:
         MakeFile("mnt/stick/pics/a.jpg");
         MakeFile("mnt/usb/pics/a.jpg");
         MakeFile("mnt/stickier/pics/a.jpg");
+        MakeFile("mnt/stick/IMG_0001.JPG");  // another picture of the same name in the card's root
         m_mounts = {
             Mount("/", "", ""),
             Mount(Path("mnt/stick"), "PHOTOS1", "1234-ABCD"),
@@ -94,7 +95,13 @@ TEST_F(VolumesTest, AStoredPathFollowsItsVolumeAndNeverLandsOnAnotherDisk)
         {"missing file stays on the right volume", Path("mnt/usb/pics/gone.jpg"), "PHOTOS1", true,
          Path("mnt/stick/pics/gone.jpg")},
         {"volume not mounted", Path("mnt/usb/pics/a.jpg"), "MISSING", false, ""},
-        {"prefix of a mount point is not that mount", Path("mnt/stickier/pics/a.jpg"), "PHOTOS1", true, onStick},
+        // Only the whole path below the old mount point is looked for; no shorter tail of it.
+        {"a picture deeper on the card is not one in its root", Path("media/alice/PHOTOS1/DCIM/101/IMG_0001.JPG"),
+         "PHOTOS1", true, Path("mnt/stick/DCIM/101/IMG_0001.JPG")},
+        {"a folder on the card named like the card", Path("media/alice/PHOTOS1/PHOTOS1/IMG_0001.JPG"), "PHOTOS1", true,
+         Path("mnt/stick/PHOTOS1/IMG_0001.JPG")},
+        {"a path on the unnamed root is taken whole", Path("mnt/stickier/pics/a.jpg"), "PHOTOS1", true,
+         Path("mnt/stick") + Path("mnt/stickier/pics/a.jpg")},
         {"share of this machine", "//localhost/PHOTOS1/pics/a.jpg", "", true, onStick},
         {"share of this machine, backslashes", "\\\\LOCALHOST\\PHOTOS1\\pics\\a.jpg", "IGNORED", true, onStick},
         {"share of this machine, volume not mounted", "//localhost/MISSING/a.jpg", "", false, ""},

@@ -13,10 +13,14 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/odbc/Installer.h"
+#include "platform/registry/Store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
+
+#include <sys/stat.h>
 
 using namespace kes::test;
 using platform::framework::FormatString;
@@ -56,15 +60,35 @@ TEST(KesDocNames, TitlesAndPortfolioPaths)
     for (const auto& [path, title] : titles)
         EXPECT_EQ(CKesDoc::TitleFromPath(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
 
-    QString collection, name;
-    ASSERT_TRUE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(Portfolio Best Of) x)"), &collection, &name));
-    EXPECT_EQ(collection, QStringLiteral("/a/coll.kes"));
-    EXPECT_EQ(name, QStringLiteral("Best Of"));
-    ASSERT_TRUE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(PORTFOLIO best)"), &collection, &name));
-    EXPECT_EQ(name, QStringLiteral("best"));
-    EXPECT_FALSE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(Portfolio Best"), &collection, &name));
-    EXPECT_FALSE(CKesDoc::SplitPortfolioPath(QStringLiteral("/a/coll.kes(Portfolio)"), &collection, &name));
+    // A portfolio path ends with its marker: the last "(Portfolio " and the closing ")" of
+    // the whole path; a folder named like a marker is part of the collection's path.
+    struct Case {
+        const char* path;
+        const char* collection;  // null: not a portfolio path
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/a/coll.kes(Portfolio Best)", "/a/coll.kes", "Best"},
+        {"/a/coll.kes(PORTFOLIO best)", "/a/coll.kes", "best"},
+        {"/a/coll.kes(Portfolio Best Of) x)", "/a/coll.kes", "Best Of) x"},
+        {"/p/(Portfolio 2020)/coll.kes(Portfolio Best)", "/p/(Portfolio 2020)/coll.kes", "Best"},
+        {"/p/(Portfolio 2020)/coll.kes", nullptr, nullptr},
+        {"/p/(Portfolio 2020)", nullptr, nullptr},
+        {"/a/coll.kes(Portfolio Best", nullptr, nullptr},
+        {"/a/coll.kes(Portfolio Best).kes", nullptr, nullptr},
+        {"/a/coll.kes(Portfolio)", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        QString collection = QStringLiteral("?"), name = QStringLiteral("?");
+        EXPECT_EQ(CKesDoc::SplitPortfolioPath(QString::fromUtf8(c.path), &collection, &name), c.collection != nullptr) << c.path;
+        EXPECT_EQ(CKesDoc::IsPortfolioPath(QString::fromUtf8(c.path)), c.collection != nullptr) << c.path;
+        if (c.collection) {
+            EXPECT_EQ(collection, QString::fromUtf8(c.collection)) << c.path;
+            EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.path;
+        }
+    }
 }
+
 
 class KesDocEngineTest : public DocumentTest, public ::testing::WithParamInterface<Engine> {};
 
@@ -130,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, KesDocEngineTest, ::testing::Values(Engine::SQ
 
 class KesDocTest : public DocumentTest {};
 
+TEST_F(KesDocTest, ACollectionInAFolderNamedLikeAPortfolioOpens)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("(Portfolio 2020)")));
+    const QString path = CreateCollection(Engine::SQLite, QStringLiteral("(Portfolio 2020)/coll"));
+    CKesDoc* doc = Open(path);
+    ASSERT_TRUE(doc) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(doc->m_pMaster, nullptr);
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("coll"));
+    EXPECT_EQ(theApp.m_docList, std::list<platform::framework::Document*>{doc});
+}
+
 TEST_F(KesDocTest, OldestVersionIsRewrittenAtOnce)
 {
     const QString path = CreateCollection(Engine::SQLite);
@@ -163,6 +198,9 @@ TEST_F(KesDocTest, DamagedFilesOpenNothing)
     const QByteArray bytes = ReadBytes(good);
     CollectionFileData unsafePath = ReadData(good);
     unsafePath.databasePath += QStringLiteral(";LoadExt=/tmp/x.so");
+    CollectionFileData pipedDatabase = ReadData(good);
+    pipedDatabase.databasePath = m_dir.filePath(QStringLiteral("pipe.db"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipedDatabase.databasePath).constData(), 0600), 0);
     QByteArray v338 = bytes;
     v338[0] = char(0x52);
     QByteArray hugeCount = bytes;
@@ -175,6 +213,7 @@ TEST_F(KesDocTest, DamagedFilesOpenNothing)
         {"version 338", v338},
         {"huge count", hugeCount},
         {"database path with connect items", WriteCollectionFile(unsafePath)},
+        {"database path naming a pipe", WriteCollectionFile(pipedDatabase)},
     };
     for (const auto& [name, content] : cases) {
         const QString path = m_dir.filePath(QStringLiteral("damaged.kes"));
@@ -187,6 +226,16 @@ TEST_F(KesDocTest, DamagedFilesOpenNothing)
         EXPECT_TRUE(s_pTemplate->Documents().empty()) << name;
         EXPECT_EQ(ReadBytes(path), content) << name;  // never rewritten
     }
+
+    // A pipe or a device in place of the file is refused without being opened for reading,
+    // which would wait for a writer for ever.
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.kes"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    m_boxes.clear();
+    EXPECT_EQ(Open(pipe), nullptr);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(FormatString(IDS_COLLECTION_FILE_DAMAGED, pipe, QString()).trimmed()));
+    EXPECT_TRUE(theApp.m_docList.empty());
 
     m_boxes.clear();
     EXPECT_EQ(Open(m_dir.path()), nullptr);  // a folder: no message
@@ -311,6 +360,27 @@ TEST_F(PortfolioTest, OpenedOnItsCollectionsConnection)
     EXPECT_FALSE(qq);
     EXPECT_TRUE(theApp.m_docList.empty());
     EXPECT_TRUE(s_pTemplate->Documents().empty());
+}
+
+TEST_F(PortfolioTest, TheOpenListKeepsPortfoliosAfterTheirCollections)
+{
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
+    const QString second = CreateCollection(Engine::SQLite, QStringLiteral("second"));
+    ASSERT_TRUE(Open(second));
+    ASSERT_TRUE(Open(m_path + QStringLiteral("(Portfolio Other)")));
+    ASSERT_TRUE(Open(m_path + QStringLiteral("(Portfolio Best)")));
+    theApp.SaveOpenCollections();
+
+    platform::registry::Store store(CKesApp::UserStorePath(), true);
+    QStringList stored;
+    for (int i = 0; i < KES_MAX_REOPEN; ++i)
+        stored << store.GetText({QStringLiteral("OpenDatabases")}, QStringLiteral("DB%1").arg(i)).value_or(QStringLiteral("<missing>"));
+    QStringList expected{m_path, second, m_path + QStringLiteral("(Portfolio Other)"), m_path + QStringLiteral("(Portfolio Best)")};
+    while (expected.size() < KES_MAX_REOPEN)
+        expected << QString();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(store.GetText({QStringLiteral("SafeToOpen")}, QStringLiteral("Safe")).value_or(QString()), QStringLiteral("Yes"));
 }
 
 TEST_F(PortfolioTest, HintsReachEveryDocumentOfTheCollectionInOrder)
