@@ -297,9 +297,10 @@ SavedSearchResult ReadSavedSearch(QByteArrayView bytes, const CKesSet& set,
         c->m_bNot = negated != 0;
         c->m_nOperator = op;
         bool known = false;
-        if (stored == QLatin1String(kSavedKeywordLabel) || stored == String(IDS_SEARCH_KEYWORD_LABEL)) {
+        const QString keywordLabel = String(IDS_SEARCH_KEYWORD_LABEL);
+        if (stored == QLatin1String(kSavedKeywordLabel) || (!keywordLabel.isEmpty() && stored == keywordLabel)) {
             known = group == SEARCH_GROUP_KEYWORDS;
-            c->m_strField = String(IDS_SEARCH_KEYWORD_LABEL);
+            c->m_strField = keywordLabel;
         } else if (group == SEARCH_GROUP_LONG_TEXT) {
             c->m_strField = stored == QLatin1String(kSavedLongTextLabel) ? QString() : stored;
             const qsizetype at = set.m_strLongTextLabels.indexOf(c->m_strField);

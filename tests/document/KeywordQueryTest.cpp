@@ -4,11 +4,14 @@
 #include "database/KesSet.h"
 #include "document/KeywordQuery.h"
 #include "document/SortKeys.h"
+#include "tests/fuzz/SearchFilesFuzz.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QHash>
+
+#include <random>
 
 namespace {
 
@@ -173,4 +176,32 @@ TEST(SortKeysTest, KeysFieldsAndText)
     CSortKeys hidden;
     hidden.Load(set, true);
     EXPECT_EQ(hidden.FieldList().size(), 10u);  // Secret offered; FileSize and Secret are keys
+}
+
+// The fuzz step of the saved-search and query readers over damaged copies of good files.
+TEST(SearchFilesFuzzLoop, DamagedFilesAreRefusedOrReadConsistently)
+{
+    const QByteArray seeds[] = {
+        QByteArray::fromHex("0200" "01000000" "055469746c65" "0373756e" "01010004" "055769647468" "03313030"),
+        QByteArray::fromHex("0200" "02000000" "0b2a6b65792a776f7264732a" "0373656103020100" "0b2a6c6f6e672a746578742a"
+                            "0178"),
+        QByteArray::fromHex("0200" "11" "09736561" "09414e44204e4f5420626f6174" "08" "4f52" "09" "6265616368"),
+        QByteArray::fromHex("0100" "0a" "09" "4e4f542078" "09" "414e44"),
+    };
+    std::mt19937 random(20261219);
+    for (const QByteArray& seed : seeds) {
+        kes::fuzz::FuzzSearchFiles(seed);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = seed;
+            const int flips = 1 + int(random() % 5);
+            for (int f = 0; f < flips && !bytes.isEmpty(); ++f) {
+                switch (random() % 3) {
+                case 0: bytes[int(random() % unsigned(bytes.size()))] = char(random()); break;
+                case 1: bytes.truncate(int(random() % unsigned(bytes.size()))); break;
+                default: bytes.insert(int(random() % unsigned(bytes.size() + 1)), char(random())); break;
+                }
+            }
+            kes::fuzz::FuzzSearchFiles(bytes);
+        }
+    }
 }
