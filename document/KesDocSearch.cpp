@@ -70,14 +70,24 @@ void CKesDoc::ShowNewList()
 
 bool CKesDoc::CloseRecordWindows()
 {
-    std::vector<ChildFrame*> frames;
+    std::vector<View*> views;
     for (View* view : Views())
         if (Holds(theApp.m_infoSheetViews, view) || Holds(theApp.m_keywordViews, view))
-            if (ChildFrame* frame = view->GetParentFrame(); frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
-                frames.push_back(frame);
-    for (ChildFrame* frame : frames)
-        if (!frame->close())
-            return false;  // it keeps an edit the user did not give up
+            views.push_back(view);
+    for (View* view : views) {
+        ChildFrame* frame = view->GetParentFrame();
+        const auto& own = Views();
+        if (!frame || std::find(own.begin(), own.end(), view) == own.end())
+            continue;
+        // Closing the last window of a document closes the document, which the search still
+        // works on: that window stays and shows the new list.
+        if (Frames().size() <= 1)
+            continue;
+        frame->close();
+        // A frame that closes lets go of its view at once; one that refused keeps it.
+        if (std::find(own.begin(), own.end(), view) != own.end())
+            return false;
+    }
     return true;
 }
 

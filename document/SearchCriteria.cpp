@@ -298,9 +298,11 @@ SavedSearchResult ReadSavedSearch(QByteArrayView bytes, const CKesSet& set,
         c->m_nOperator = op;
         bool known = false;
         const QString keywordLabel = String(IDS_SEARCH_KEYWORD_LABEL);
-        if (stored == QLatin1String(kSavedKeywordLabel) || (!keywordLabel.isEmpty() && stored == keywordLabel)) {
-            known = group == SEARCH_GROUP_KEYWORDS;
+        if (group == SEARCH_GROUP_KEYWORDS) {
+            known = stored == QLatin1String(kSavedKeywordLabel) || (!keywordLabel.isEmpty() && stored == keywordLabel);
             c->m_strField = keywordLabel;
+        } else if (stored == QLatin1String(kSavedKeywordLabel)) {
+            known = false;  // the keywords' mark on a field or long-text criterion
         } else if (group == SEARCH_GROUP_LONG_TEXT) {
             c->m_strField = stored == QLatin1String(kSavedLongTextLabel) ? QString() : stored;
             const qsizetype at = set.m_strLongTextLabels.indexOf(c->m_strField);

@@ -7,6 +7,8 @@
 #include "document/SearchCriteria.h"
 
 #include <QByteArray>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <memory>
 
@@ -235,6 +237,26 @@ TEST_P(SearchCriteriaTest, SavedSearchesLoadAndSaveByteForByte)
     criteria.m_criteria = std::move(read);
     EXPECT_EQ(WriteSavedSearch(criteria), other);
 
+    // The group decides: a field labelled like the description, or like the keywords, stays a
+    // column; the description itself stays a long text.
+    const QByteArray description = set.m_strLongTextLabels.value(0).toLatin1();
+    QByteArray labelled = Hex("0300");
+    labelled += Hex("01000000") + char(description.size()) + description + Hex("0161");
+    labelled += Hex("01010000") + QByteArray("\x08Keywords", 9) + Hex("0162");
+    labelled += Hex("02010000") + char(description.size()) + description + Hex("0163");
+    ASSERT_EQ(ReadSavedSearch(labelled, set, &read), SavedSearchResult::Ok);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0]->m_nGroup, SEARCH_GROUP_COLUMN);
+    EXPECT_EQ(read[0]->m_nField, set.FindColumn(QStringLiteral("Field2")));
+    EXPECT_EQ(read[1]->m_nField, set.FindColumn(QStringLiteral("Field3")));
+    EXPECT_EQ(read[2]->m_nGroup, SEARCH_GROUP_LONG_TEXT);
+    EXPECT_EQ(read[2]->m_nField, 1);
+    criteria.m_criteria = std::move(read);
+    ASSERT_TRUE(criteria.BuildSql(set));
+    if (SQLite())
+        EXPECT_EQ(criteria.m_strWhere, QStringLiteral("(Field2 LIKE '%a%') AND (Field3 LIKE '%b%')"));
+    EXPECT_EQ(criteria.m_strLongText, QString::fromLatin1("\x03 AND \x01" "c\x02\x03"));
+
     ASSERT_EQ(ReadSavedSearch(Hex("0000"), set, &read), SavedSearchResult::Ok);
     EXPECT_TRUE(read.empty());
 }
@@ -284,6 +306,17 @@ TEST_P(SearchCriteriaTest, LinesAndValueLists)
     EXPECT_EQ(line, QStringLiteral("\tTitle\tis not equal to\tO'Hara"));
     Criterion(2, SEARCH_GROUP_COLUMN, m_width, false, 6, "1 10", "Width")->DisplayText(nullptr, 0, line);
     EXPECT_EQ(line, QStringLiteral("OR\tWidth\tis between\t1 10"));
+
+    // Fitted to a width: the label cut with its mark, both padded to the width.
+    const QFontMetrics metrics{QFont()};
+    const int width = metrics.horizontalAdvance(QStringLiteral("Title is"));
+    Criterion(0, SEARCH_GROUP_COLUMN, m_title, false, 3, "x", "A label far too long to fit")->DisplayText(&metrics, width, line);
+    const QStringList parts = line.split('\t');
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_TRUE(parts[1].trimmed().endsWith(QStringLiteral("...")));
+    EXPECT_LE(metrics.horizontalAdvance(parts[1]), width);
+    EXPECT_GT(metrics.horizontalAdvance(parts[1] + ' '), width);
+    EXPECT_LE(metrics.horizontalAdvance(parts[2]), width);
 
     EXPECT_EQ(SplitSearchValues(QStringLiteral("a, \"b c\",d")), (QStringList{"a", "b c", "d"}));
     EXPECT_EQ(SplitSearchValues(QStringLiteral(" ,1  10,, ")), (QStringList{"1", "10"}));

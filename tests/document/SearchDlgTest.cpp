@@ -12,8 +12,11 @@
 #include "document/SortDlg.h"
 
 #include "platform/framework/Beep.h"
+#include "platform/framework/ChildFrame.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -71,6 +74,21 @@ int Row(const QListWidget* list, const QString& text)
 {
     return int(Items(list).indexOf(text));
 }
+
+// A record window that may refuse to close, as one with an edit the user keeps would.
+class RecordFrame : public fw::ChildFrame {
+public:
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (refuse)
+            event->ignore();
+        else
+            fw::ChildFrame::closeEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -343,6 +361,126 @@ TEST_P(SearchDlgTest, TheSortCommandAndTheTenKeyLimit)
     }});
     m_c->SortRecords();
     EXPECT_EQ(Visible(), (std::vector<std::int32_t>{3, 1, 2, 4, 5, 6}));  // cancelled
+}
+
+TEST_P(SearchDlgTest, RecordWindowsCloseBeforeASearchAndOneThatRefusesStopsIt)
+{
+    // A list window, and an Info Sheet window of the same document.
+    fw::ChildFrame list;
+    auto* listView = new fw::View;
+    list.setWidget(listView);
+    m_c->AddView(listView);
+    QPointer<RecordFrame> sheet = new RecordFrame;
+    auto* sheetView = new fw::View;
+    sheet->setWidget(sheetView);
+    sheet->SetActiveView(sheetView);
+    m_c->AddView(sheetView);
+    theApp.m_infoSheetViews.push_back(sheetView);
+    const auto findSun = [&](fw::Dialog& d) {
+        auto& dlg = dynamic_cast<CSearchDlg&>(d);
+        Choose(dlg, CSearchDlg::IDC_FIELD, QStringLiteral("Title"));
+        dlg.ValueBox()->setText(QStringLiteral("sunset"));
+        Click(dlg, CSearchDlg::IDC_SHORT_OK);
+    };
+
+    sheet->refuse = true;
+    Script({findSun});
+    m_c->OnFind();
+    EXPECT_EQ(Visible().size(), 6u);  // the search did not run
+    ASSERT_TRUE(sheet);
+
+    sheet->refuse = false;
+    Script({findSun});
+    m_c->OnFind();
+    EXPECT_EQ(Visible(), (std::vector<std::int32_t>{2}));
+    const auto& views = m_c->Views();
+    EXPECT_EQ(std::count(views.begin(), views.end(), sheetView), 0);
+    theApp.m_infoSheetViews.clear();
+    m_c->RemoveView(listView);
+}
+
+TEST_P(SearchDlgTest, CommandStatesAndNoRecordsFound)
+{
+    const auto enabled = [&](unsigned id) {
+        fw::CmdUI ui(id);
+        EXPECT_TRUE(m_c->OnCmdMsg(id, fw::CmdCode::Update, &ui));
+        return ui.m_bEnabled;
+    };
+    EXPECT_TRUE(enabled(27793));
+    EXPECT_TRUE(enabled(27794));
+    EXPECT_TRUE(enabled(27795));
+    EXPECT_FALSE(enabled(27796));  // no search result is shown
+
+    // One keyword with NOT: the radio buttons are hidden; no record lacks every keyword here.
+    Exec(m_c, QStringLiteral("INSERT INTO KesK2ID (ID, KID) VALUES (3, 1), (5, 2), (6, 1)"));
+    Script({[&](fw::Dialog& d) {
+        auto& dlg = dynamic_cast<CKeywordSearchDlg&>(d);
+        dlg.Entry()->setText(QStringLiteral("CAT"));  // selects the keyword that equals it
+        EXPECT_TRUE(dlg.KeywordList()->item(0)->isSelected());
+        EXPECT_TRUE(Shown(dlg, CKeywordSearchDlg::IDC_NOT));
+        EXPECT_FALSE(Shown(dlg, CKeywordSearchDlg::IDC_OR));
+        dlg.KeywordList()->item(1)->setSelected(true);
+        EXPECT_FALSE(Shown(dlg, CKeywordSearchDlg::IDC_NOT));
+        EXPECT_TRUE(Shown(dlg, CKeywordSearchDlg::IDC_OR_NOT));
+        Click(dlg, CKeywordSearchDlg::IDC_AND_NOT);
+        Click(dlg, fw::IDOK);
+        EXPECT_EQ(dlg.m_groups.size(), 1u);
+    }});
+    m_boxes.clear();
+    m_c->OnKeywordSearch();
+    // Records 4 and 5 have no cat but a dog each, record 2 a cat: every record has one of them.
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("No records found"));
+    EXPECT_EQ(Visible().size(), 6u);
+
+    Script({[&](fw::Dialog& d) {
+        auto& dlg = dynamic_cast<CKeywordSearchDlg&>(d);
+        dlg.KeywordList()->item(1)->setSelected(true);
+        Click(dlg, fw::IDOK);
+    }});
+    m_c->OnKeywordSearch();
+    EXPECT_EQ(Visible(), (std::vector<std::int32_t>{1, 4, 5}));
+    EXPECT_TRUE(enabled(27796));
+    m_c->OnShowAll();
+    EXPECT_FALSE(enabled(27796));
+}
+
+TEST_P(SearchDlgTest, TheQueryBuilderAsksBeforeLoadingOverItsWork)
+{
+    {
+        QFile f(File("q.kqy"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WriteKeywordQuery({QStringLiteral("\tdog")}));
+    }
+    int chosen = 0;
+    SetSearchFileChooser([&](bool, const QString&, const QString&) {
+        ++chosen;
+        return File("q.kqy");
+    });
+    CKeywordQueryDlg dlg(nullptr, false);
+    dlg.m_pDoc = m_c;
+    ASSERT_TRUE(dlg.Create());
+    dlg.Entry()->setText(QStringLiteral("cat"));
+    Click(dlg, CKeywordQueryDlg::IDC_AND_NOT);
+    EXPECT_EQ(dlg.m_lines, QStringList{"\tNOT cat"});
+    m_boxes.clear();
+    m_nAnswer = fw::IDCANCEL;
+    Click(dlg, CKeywordQueryDlg::IDC_LOAD);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(dlg.m_lines, QStringList{"\tNOT cat"});
+    m_nAnswer = fw::IDNO;
+    Click(dlg, CKeywordQueryDlg::IDC_LOAD);
+    EXPECT_EQ(dlg.m_lines, QStringList{"\tdog"});
+    EXPECT_TRUE(dlg.m_bSaved);
+    // A query of a keyword deleted since: the message, and an empty query.
+    Exec(m_c, QStringLiteral("DELETE FROM KesKeys WHERE KID = 2"));
+    m_boxes.clear();
+    Click(dlg, CKeywordQueryDlg::IDC_LOAD);
+    EXPECT_TRUE(dlg.m_lines.isEmpty());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("\"dog\"")));
+    EXPECT_FALSE(Enabled(dlg, fw::IDOK));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchDlgTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

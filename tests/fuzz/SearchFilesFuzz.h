@@ -16,10 +16,12 @@
 namespace kes::fuzz {
 
 // A set's columns without a database: TAGS, a text, a number and a date column, two long texts.
+// It is never destroyed: a record set's teardown wants the application object, which a fuzz
+// run has not.
 inline const CKesSet& FuzzSet()
 {
-    static const std::unique_ptr<CKesSet> set = [] {
-        auto s = std::make_unique<CKesSet>(nullptr);
+    static const CKesSet* const set = [] {
+        auto* s = new CKesSet(nullptr);
         const struct {
             const char* name;
             int type;
