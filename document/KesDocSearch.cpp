@@ -112,6 +112,9 @@ void CKesDoc::OnFind()
     } catch (const std::exception& e) {
         LogPrintf("Find failed: %s\n", e.what());
         MessageBoxId(IDS_FIND_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    } catch (...) {
+        LogPrintf("Find failed\n");
+        MessageBoxId(IDS_FIND_FAILED, MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -144,6 +147,9 @@ void CKesDoc::OnKeywordSearch()
     } catch (const std::exception& e) {
         LogPrintf("Keyword search failed: %s\n", e.what());
         MessageBoxId(IDS_KEYWORD_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    } catch (...) {
+        LogPrintf("Keyword search failed\n");
+        MessageBoxId(IDS_KEYWORD_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -164,6 +170,8 @@ void CKesDoc::SortRecords()
         sorted = ChangeSort(m_mainSet, dlg.m_keys.m_keys, dlg.m_keys.m_directions, dlg.m_strOrderBy);
     } catch (const std::exception& e) {
         LogPrintf("Sorting failed: %s\n", e.what());
+    } catch (...) {
+        LogPrintf("Sorting failed\n");
     }
     if (!sorted) {
         MessageBox(nullptr, ResourceManager::Instance().String(IDS_SORT_FAILED),

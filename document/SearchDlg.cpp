@@ -15,7 +15,8 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
+
+#include <algorithm>
 
 namespace fw = platform::framework;
 
@@ -123,16 +124,20 @@ void CSearchDlg::FillFieldList()
     m_nColumnEntries = m_nLongTextEntries = 0;
     for (const SearchField& f : m_fields)
         ++(f.group == SEARCH_GROUP_COLUMN ? m_nColumnEntries : m_nLongTextEntries);
-    // A keyword criterion of a loaded search shows its label while it is selected.
+    // A criterion of a loaded search on a field the list does not offer (the keywords, a hidden
+    // field) shows that field while it is selected; it never takes another one.
     const CSearchCriterion& t = Target();
-    if (t.m_nGroup == SEARCH_GROUP_KEYWORDS)
-        m_fields.push_back({m_strKeywordLabel, SEARCH_GROUP_KEYWORDS, -1});
+    const bool offered = std::any_of(m_fields.begin(), m_fields.end(), [&t](const SearchField& f) {
+        return f.group == t.m_nGroup && f.field == t.m_nField;
+    });
+    if (&t != &m_current && !offered)
+        m_fields.push_back({t.m_nGroup == SEARCH_GROUP_KEYWORDS ? m_strKeywordLabel : t.m_strField, t.m_nGroup, t.m_nField});
     ++m_nReentry;
     m_pField->clear();
     int select = -1;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_pField->addItem(m_fields[i].label);
-        if (select < 0 && m_fields[i].group == t.m_nGroup && (t.m_nGroup == SEARCH_GROUP_KEYWORDS || m_fields[i].field == t.m_nField))
+        if (select < 0 && m_fields[i].group == t.m_nGroup && m_fields[i].field == t.m_nField)
             select = int(i);
     }
     --m_nReentry;

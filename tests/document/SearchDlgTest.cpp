@@ -15,6 +15,8 @@
 #include "platform/framework/ChildFrame.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QComboBox>
@@ -353,6 +355,17 @@ TEST_P(SearchDlgTest, TheSortCommandAndTheTenKeyLimit)
         dlg.KeyList()->setCurrentRow(0);
         EXPECT_FALSE(Enabled(dlg, CSortDlg::IDC_UP));
         EXPECT_TRUE(Enabled(dlg, CSortDlg::IDC_DOWN));
+        // The list that takes the focus takes the selection; the other keeps only its caret.
+        QFocusEvent in(QEvent::FocusIn);
+        fields->setCurrentRow(1);
+        QApplication::sendEvent(dlg.KeyList(), &in);
+        EXPECT_TRUE(fields->selectedItems().isEmpty());
+        EXPECT_FALSE(Enabled(dlg, CSortDlg::IDC_ADD));
+        QApplication::sendEvent(fields, &in);
+        EXPECT_TRUE(dlg.KeyList()->selectedItems().isEmpty());
+        EXPECT_EQ(dlg.KeyList()->currentRow(), 0);
+        EXPECT_FALSE(Enabled(dlg, CSortDlg::IDC_REMOVE));
+        dlg.KeyList()->setCurrentRow(0);
         Click(dlg, CSortDlg::IDC_REMOVE);
         EXPECT_EQ(dlg.KeyList()->currentRow(), 0);
         fields->setCurrentRow(0);
