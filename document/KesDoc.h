@@ -160,6 +160,7 @@ public:
     // and every view reloaded.
     void OnFind();
     void OnKeywordSearch();
+    void OnSort() { SortRecords(); }
     void SortRecords();
     void OnShowAll();
     // Closes the Info Sheet and keyword windows of this document before a search replaces the

@@ -51,7 +51,7 @@ void CKesDoc::RegisterSearchCommands()
 {
     OnCommand(ID_FIND, [this] { OnFind(); });
     OnCommand(ID_KEYWORD_SEARCH, [this] { OnKeywordSearch(); });
-    OnCommand(ID_SORT, [this] { SortRecords(); });
+    OnCommand(ID_SORT, [this] { OnSort(); });
     OnCommand(ID_SHOW_ALL, [this] { OnShowAll(); });
     const auto searchable = [this](CmdUI& ui) { ui.Enable(!theApp.IsBusy() && m_mainSet.GetCount() > 0); };
     OnUpdateCommand(ID_FIND, searchable);

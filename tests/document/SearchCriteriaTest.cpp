@@ -132,6 +132,8 @@ TEST_P(SearchCriteriaTest, TheExamplesFindTheirRecords)
         EXPECT_EQ(Run(criteria), c.found) << c.name;
         if (SQLite() && *c.where)
             EXPECT_EQ(criteria.m_strWhere, QString::fromUtf8(c.where)) << c.name;
+        else if (*c.where && QByteArray(c.where).contains("LIKE"))
+            EXPECT_TRUE(criteria.m_strWhere.contains(QStringLiteral(" ILIKE "))) << c.name;
     }
 }
 

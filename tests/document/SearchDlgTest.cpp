@@ -286,6 +286,8 @@ TEST_P(SearchDlgTest, AQueryRunsThroughTheKeywordSearch)
             },
             [&](fw::Dialog& d) {
                 auto& dlg = dynamic_cast<CKeywordQueryDlg&>(d);
+                ASSERT_TRUE(dlg.m_pSearchDlg);
+                EXPECT_TRUE(dlg.m_pSearchDlg->isHidden());  // the builder takes its place
                 EXPECT_EQ(dlg.GetDlgItemText(CKeywordQueryDlg::IDC_AND), QStringLiteral("&Keyword"));
                 EXPECT_FALSE(Shown(dlg, CKeywordQueryDlg::IDC_OR));
                 const int beeps = fw::BeepCount();
@@ -374,6 +376,29 @@ TEST_P(SearchDlgTest, TheSortCommandAndTheTenKeyLimit)
     }});
     m_c->SortRecords();
     EXPECT_EQ(Visible(), (std::vector<std::int32_t>{3, 1, 2, 4, 5, 6}));  // cancelled
+}
+
+TEST_P(SearchDlgTest, ASortTheEngineRefusesKeepsTheOldChoice)
+{
+    CKesSet& set = m_c->m_mainSet;
+    set.m_sortFields = {std::uint16_t(m_width)};
+    set.m_sortOrders = {0};
+    Exec(m_c, QStringLiteral("ALTER TABLE KesData RENAME TO KesGone"));
+    Script({[&](fw::Dialog& d) {
+        auto& dlg = dynamic_cast<CSortDlg&>(d);
+        dlg.FieldList()->setCurrentRow(0);
+        Click(dlg, CSortDlg::IDC_ADD);
+        Click(dlg, fw::IDOK);
+    }});
+    m_boxes.clear();
+    m_c->SetModifiedFlag(false);
+    m_c->SortRecords();
+    Exec(m_c, QStringLiteral("ALTER TABLE KesGone RENAME TO KesData"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("The records could not be sorted."));
+    EXPECT_EQ(set.m_sortFields, QVector<std::uint16_t>{std::uint16_t(m_width)});
+    EXPECT_EQ(set.m_sortOrders, QVector<std::uint16_t>{0});
+    EXPECT_FALSE(m_c->IsModified());
 }
 
 TEST_P(SearchDlgTest, RecordWindowsCloseBeforeASearchAndOneThatRefusesStopsIt)
