@@ -272,6 +272,26 @@ TEST_P(SearchDlgTest, ASavedSearchRunsThroughTheFindCommand)
     EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("\"Nonon\"")));
     EXPECT_EQ(Visible(), (std::vector<std::int32_t>{1}));  // cancelled: the result stays
 
+    // A saved value the field does not take: the message with its line selected, the dialog stays.
+    {
+        QFile f(File("sun.srh"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("0200" "01000000" "055469746c65" "0373756e" "01010003" "055769647468" "0374656e"));
+    }
+    Script({[&](fw::Dialog& d) {
+        auto& dlg = dynamic_cast<CSearchDlg&>(d);
+        Click(dlg, CSearchDlg::IDC_LOAD);
+        ASSERT_EQ(dlg.m_criteria.Count(), 2);
+        m_boxes.clear();
+        Click(dlg, fw::IDOK);
+        EXPECT_EQ(dlg.result(), 0);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("does not fit")));
+        EXPECT_EQ(dlg.CriteriaList()->currentRow(), 1);
+        dlg.OnCancel();
+    }});
+    m_c->OnFind();
+
     m_c->OnShowAll();
     EXPECT_EQ(Visible().size(), 6u);
 }
