@@ -326,6 +326,7 @@ bool SetSort(CKesSet& set, const QVector<std::uint16_t>& keys, const QVector<std
 {
     if (!IsSortText(set, sortText))
         return false;
+    const QVector<std::uint16_t> oldFields = set.m_sortFields, oldOrders = set.m_sortOrders;
     try {
         set.m_sortFields.clear();
         set.m_sortOrders.clear();
@@ -341,8 +342,10 @@ bool SetSort(CKesSet& set, const QVector<std::uint16_t>& keys, const QVector<std
             set.Close();
         set.m_strSort = sortText;
         if (!set.Open(platform::odbc::OpenType::Snapshot)) {
-            // The set stays usable in its old order.
+            // The set stays usable in its old order, and keeps the choice that made it.
             set.m_strSort = previous;
+            set.m_sortFields = oldFields;
+            set.m_sortOrders = oldOrders;
             set.Open(platform::odbc::OpenType::Snapshot);
             if (filtered)
                 set.IntersectVisible(shown);
@@ -352,6 +355,8 @@ bool SetSort(CKesSet& set, const QVector<std::uint16_t>& keys, const QVector<std
             set.IntersectVisible(shown);
         return true;
     } catch (...) {
+        set.m_sortFields = oldFields;
+        set.m_sortOrders = oldOrders;
         return false;
     }
 }

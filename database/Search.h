@@ -37,7 +37,8 @@ bool SearchLongText(CKesSet& set, const QString& longText);
 
 // Sorts the set by an ORDER BY text of its columns ("FileName , FileSize DESC "), keeping the
 // sort choice lists as they are given; a search result shown stays shown, in the new order.
-// False when the text names anything but columns of the set, or the set cannot be reopened.
+// False when the text names anything but columns of the set, or the set cannot be reopened; the
+// set then keeps its old order and its old sort choice lists.
 bool ChangeSort(CKesSet& set, const QVector<std::uint16_t>& keys, const QVector<std::uint16_t>& directions,
                 const QString& sortText);  // under the wait cursor
 bool SetSort(CKesSet& set, const QVector<std::uint16_t>& keys, const QVector<std::uint16_t>& directions,

@@ -36,6 +36,19 @@ QString NumberPatternSql(const QString& value)
     return part.match(v).hasMatch() ? v : QString();
 }
 
+// The text with the pattern characters '%' and '_' (and the escape '!' itself) escaped by '!'.
+QString EscapeLikeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('!'))
+            out += QLatin1Char('!');
+        out += ch;
+    }
+    return out;
+}
+
 // A date of the "TimeFormat" setting. *dateOnly when the text holds no time of day (three
 // numbers at most), which makes the criterion cover the whole day.
 bool ParseDate(const QString& value, CDateTimeValue* date, bool* dateOnly)
@@ -105,11 +118,14 @@ QString ConditionBody(const QString& c, const SqlDialect& dialect, const SearchC
             const QString part = text ? v[0] : NumberPatternSql(v[0]);
             if (part.isEmpty() && !text)
                 return QString();
-            const QString p = s.op == SearchOperator::Contains ? QLatin1Char('%') + part + QLatin1Char('%')
-                : s.op == SearchOperator::BeginsWith           ? part + QLatin1Char('%')
-                                                               : QLatin1Char('%') + part;
+            // The value's own '%' and '_' match themselves.
+            const QString escaped = EscapeLikeText(part);
+            const QString p = s.op == SearchOperator::Contains ? QLatin1Char('%') + escaped + QLatin1Char('%')
+                : s.op == SearchOperator::BeginsWith           ? escaped + QLatin1Char('%')
+                                                               : QLatin1Char('%') + escaped;
+            const QString escape = escaped.size() != part.size() ? QStringLiteral(" ESCAPE '!'") : QString();
             // A number column is matched on its digits.
-            return (text ? c : QStringLiteral("CAST(%1 AS TEXT)").arg(c)) + like + SqlTextLiteral(p);
+            return (text ? c : QStringLiteral("CAST(%1 AS TEXT)").arg(c)) + like + SqlTextLiteral(p) + escape;
         }
         QStringList items;
         for (const QString& value : v) {

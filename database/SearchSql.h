@@ -15,6 +15,7 @@ struct SqlDialect;
 // must read as a number and a date as a date of the "TimeFormat" setting, a yes/no value as
 // one of the yes/no words; anything else refuses the criterion. Pattern matches ignore case
 // on every engine (the dialect's LIKE), and dates are written as {ts '...'} escapes.
+// A pattern value's own '%' and '_' match themselves (escaped by '!' with ESCAPE '!').
 
 // How the column's values compare.
 enum class SearchColumnKind { Text, Number, Date, Flag };

@@ -17,10 +17,7 @@
 // and a 16-bit count with that many 16-bit widths. Version 335 is written; 335 to 337 are read
 // alike; 334 has two more (ignored) texts after the driver and no column layout.
 //
-// A counted text is a length prefix and that many characters: one byte below 255, else 0xFF and
-// 16 bits below 0xFFFE, else 0xFF, 0xFFFF and 32 bits. A text that fits Windows-1252 is stored in
-// it, one byte a character; any other text is stored in 16-bit characters (UTF-16LE) after the
-// marker 0xFF 0xFFFE and a second length prefix, so nothing of a name is lost.
+// Counted texts are those of CountedText.h (Windows-1252, the 16-bit form for texts outside it).
 //
 // The file comes from outside: every length and count is checked against what is left of the
 // file before anything is allocated, and a damaged file is refused whole.

@@ -94,6 +94,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
 {
     static const bool hooked = (CCollectionDatabase::SetOpenCollectionCheck(IsCollectionOpen), true);
     (void)hooked;
+    RegisterSearchCommands();
 }
 
 CKesDoc::~CKesDoc()

@@ -154,6 +154,19 @@ public:
     // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
     void RecordArrived(std::int32_t id);
 
+    // ---- finding and sorting (KesDocSearch.cpp) ---------------------------------------------
+    // Commands 27793 to 27796: the criteria search, the keyword search, the sort, and showing
+    // every record again. Each search ends with the selection emptied, the first record current
+    // and every view reloaded.
+    void OnFind();
+    void OnKeywordSearch();
+    void OnSort() { SortRecords(); }
+    void SortRecords();
+    void OnShowAll();
+    // Closes the Info Sheet and keyword windows of this document before a search replaces the
+    // list; false when one of them refused to close.
+    bool CloseRecordWindows();
+
     bool IsPortfolio() const { return m_pMaster != nullptr; }
     bool IsClosePending() const { return m_bClosePending; }
 
@@ -197,6 +210,9 @@ public:
     int m_nCacheVictim = 0;                 // way evicted last, shared by every set
 
 private:
+    void RegisterSearchCommands();
+    // The list changed as a whole: selection emptied, first record current, views reloaded.
+    void ShowNewList();
     void AppendToDocList();
     void RemoveFromDocList();
     // Takes the contents of a collection file, keeping only what may reach a statement or a
@@ -243,6 +259,11 @@ inline constexpr unsigned IDS_DATA_SOURCES_NOT_LISTED = 30235;
 inline constexpr unsigned IDS_TABLE_NOT_OPENED = 30238;
 inline constexpr unsigned IDS_PORTFOLIO_TABLE_NOT_OPENED = 30239;
 inline constexpr unsigned IDS_PORTFOLIO_NOT_FOUND = 30240;
+inline constexpr unsigned IDS_KEYWORD_SEARCH_FAILED = 30312;
+inline constexpr unsigned IDS_FIND_FAILED = 30315;
+inline constexpr unsigned IDS_SORT_FAILED = 30320;
+inline constexpr unsigned IDS_RECORD_LIST_CAPTION = 30321;  // caption of the sort and keyword-search failures
+inline constexpr const char* kNoRecordsFoundText = "No records found";
 inline constexpr unsigned IDS_COLLECTION_FILE_DAMAGED = 30480;
 inline constexpr unsigned IDS_COLLECTION_FILE_NOT_SAVED = 30481;
 inline constexpr unsigned IDS_OLD_COLLECTION_UNAVAILABLE = 30482;
