@@ -117,8 +117,15 @@ QString KeywordText(const QString& text)
     return text.left(cut);
 }
 
-std::int32_t FindKeyword(CKesSet& set, const QString& given)
+std::int32_t FindKeyword(CKesSet& set, const QString& text)
 {
+    return LookUpKeyword(set, text, nullptr);
+}
+
+std::int32_t LookUpKeyword(CKesSet& set, const QString& given, bool* failed)
+{
+    if (failed)
+        *failed = !set.m_pDatabase;
     if (!set.m_pDatabase)
         return 0;
     const QString text = KeywordText(given);
@@ -136,6 +143,8 @@ std::int32_t FindKeyword(CKesSet& set, const QString& given)
         }
         return first;
     } catch (const Error&) {
+        if (failed)
+            *failed = true;
         return 0;
     }
 }
@@ -148,32 +157,52 @@ std::int32_t GetMaxKID(CCollectionDatabase* pDatabase)
     return std::max<std::int32_t>(highest, 0);
 }
 
-bool GetOrCreateKeyword(CKesSet& set, const QString& given, std::int32_t* kid)
+namespace {
+
+// Finds the keyword of that (already cut) text or makes it. Another user may be making the same
+// keyword: from the look-up to the new row the master list is locked against other writers,
+// and the look-up sees what they committed before. *made tells whether a row was added.
+bool FindOrMakeKeyword(CKesSet& set, const QString& text, std::int32_t* kid, bool* made)
 {
+    *made = false;
     CCollectionDatabase* db = set.m_pDatabase;
-    if (!db)
-        return false;
-    const QString text = KeywordText(given);
-    // Another user may be making the same keyword: from the look-up to the new row the master
-    // list is locked against other writers, and the look-up sees what they committed before.
     CTransaction transaction(db->Connection());
     const QString& lock = db->Dialect().lockKeywords;
     if (!lock.isEmpty() && (!transaction.IsActive() || !db->Execute(lock)))
         return false;
-    const std::int32_t existing = FindKeyword(set, text);
+    bool failed = false;
+    const std::int32_t existing = LookUpKeyword(set, text, &failed);
+    if (failed)
+        return false;  // not knowing is not "none": nothing is made
     if (existing >= 1) {
         if (kid)
             *kid = existing;
         return !transaction.IsActive() || transaction.Commit();
     }
-    bool made = InsertKeyword(set, text, kid);
-    if (made && transaction.IsActive() && !transaction.Commit()) {
-        made = false;
+    if (!InsertKeyword(set, text, kid))
+        return false;
+    if (transaction.IsActive() && !transaction.Commit()) {
         set.m_lMaxKID = -1;
+        return false;
     }
-    if (made)
-        LogCutKeyword(given, text);
-    return set.NotifyChange() && made;
+    *made = true;
+    return true;
+}
+
+}  // namespace
+
+bool GetOrCreateKeyword(CKesSet& set, const QString& given, std::int32_t* kid)
+{
+    if (!set.m_pDatabase)
+        return false;
+    const QString text = KeywordText(given);
+    bool made = false;
+    if (!FindOrMakeKeyword(set, text, kid, &made))
+        return false;
+    if (!made)
+        return true;
+    LogCutKeyword(given, text);
+    return set.NotifyChange();
 }
 
 bool CreateKeywords(CKesSet& set, QMap<QString, std::int32_t>& keywords)
@@ -226,8 +255,13 @@ bool CreateKeywords(CKesSet& set, QMap<QString, std::int32_t>& keywords)
             continue;
         std::int32_t kid = 0;
         const QString text = KeywordText(it.key());
-        if (InsertKeyword(set, text, &kid)) {
-            LogCutKeyword(it.key(), text);
+        // On a shared engine each one is found again under the lock, as another user may have
+        // made it since the list was read.
+        bool made = false;
+        if (set.m_pDatabase->Dialect().lockKeywords.isEmpty() ? InsertKeyword(set, text, &kid)
+                                                              : FindOrMakeKeyword(set, text, &kid, &made)) {
+            if (made || set.m_pDatabase->Dialect().lockKeywords.isEmpty())
+                LogCutKeyword(it.key(), text);
             it.value() = kid;
             ++created;
             SetOperationProgress(created, remaining, true, QLatin1String(kCreatingKeywordsText));

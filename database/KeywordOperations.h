@@ -41,6 +41,8 @@ QString KeywordText(const QString& text);
 
 // The keyword's KID, or 0 when no keyword has that text.
 std::int32_t FindKeyword(CKesSet& set, const QString& text);
+// The same, telling in *failed (when given) that the look-up itself failed.
+std::int32_t LookUpKeyword(CKesSet& set, const QString& text, bool* failed);
 // The highest KID of the collection; 0 for an empty list, -1 when the query fails.
 std::int32_t GetMaxKID(CCollectionDatabase* pDatabase);
 // The keyword's KID, made first when it does not exist. False when it could not be made.

@@ -276,9 +276,9 @@ TEST_P(SharedCollection, ServerConnectionsAreReused)
     EXPECT_NE(b.m_pid, a.m_pid);
 }
 
-// Another program's lock: the statement waits in short steps, asking between them, and when
-// the answer is to give up nothing of the operation stays; when the lock goes, the answer to
-// go on finishes it.
+// Another program's lock: the statement waits in short steps, asking between them; after a
+// while the user is asked, and Cancel gives up with nothing of the operation kept. When the
+// lock goes, the answer to go on finishes it.
 TEST_P(SharedCollection, ALockIsWaitedForInStepsAndCanBeGivenUp)
 {
     CKesSet mine(m_mine.get());
@@ -291,19 +291,28 @@ TEST_P(SharedCollection, ALockIsWaitedForInStepsAndCanBeGivenUp)
     } else {
         ASSERT_TRUE(holder->Execute(QStringLiteral("BEGIN EXCLUSIVE")));
     }
+    // The program's own wait: the question comes after a while, and Cancel gives up.
+    m_nAnswer = platform::framework::IDCANCEL;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(GetOrCreateKeyword(mine, QStringLiteral("sky")));
+    EXPECT_GE(clock.elapsed(), kLockPatienceMs);
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_TRUE(m_boxes.front().text.startsWith(QStringLiteral("Another program or user is using the collection")))
+        << m_boxes.front().text.toStdString();
+    EXPECT_EQ(m_boxes.front().type & 0xF, platform::framework::MB_RETRYCANCEL);
+
+    // Giving up at once, and going on once the lock is released.
     int asked = 0;
     platform::odbc::SetLockWaitHandler([&](platform::odbc::LockWait& wait) {
         ++asked;
         EXPECT_FALSE(wait.error.isEmpty());
         return false;
     });
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     EXPECT_FALSE(GetOrCreateKeyword(mine, QStringLiteral("sky")));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_GE(asked, 1);
-
-    // Going on once the lock is released.
     asked = 0;
     platform::odbc::SetLockWaitHandler([&](platform::odbc::LockWait&) {
         if (asked++ == 0) {
@@ -318,6 +327,9 @@ TEST_P(SharedCollection, ALockIsWaitedForInStepsAndCanBeGivenUp)
     EXPECT_TRUE(GetOrCreateKeyword(mine, QStringLiteral("sea"), &kid));
     EXPECT_GE(asked, 1);
     EXPECT_EQ(Rows(m_mine->Connection(), QStringLiteral("SELECT KEYWORD FROM KesKeys")), QStringList{QStringLiteral("sea")});
+    // The step is the connection's alone: what the collection file keeps is as it was.
+    EXPECT_FALSE(m_mine->GetConnect().contains(QLatin1String("imeout"))) << m_mine->GetConnect().toStdString();
+    EXPECT_FALSE(m_mine->m_strConnectAttributes.contains(QLatin1String("imeout")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SharedCollection, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
