@@ -1,6 +1,6 @@
 // Two users on one collection: each has a database object of its own (on PostgreSQL a
-// connection of its own per record set), and a third connection plays the other program that
-// holds a lock.
+// connection of its own per record set); a third connection, or on SQLite the sqlite3 program,
+// plays the other client that holds a lock.
 
 #include "DatabaseTestSupport.h"
 
@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <sql.h>
@@ -67,6 +68,37 @@ bool WaitUntilSomeoneWaits(Connection& watcher)
     }
     return false;
 }
+
+// The sqlite3 program holding a lock on a collection's file, as another program would.
+class SqliteLockHolder {
+public:
+    bool Lock(const QString& file)
+    {
+        m_process.setProgram(QStringLiteral("sqlite3"));
+        m_process.setArguments({file});
+        m_process.start();
+        return m_process.waitForStarted() && Say("BEGIN EXCLUSIVE;", 1);
+    }
+    bool Release() { return Say("ROLLBACK;", 2); }
+    ~SqliteLockHolder()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+
+private:
+    // Runs a command, then waits for the answer to a marker query.
+    bool Say(const char* command, int marker)
+    {
+        m_process.write(QByteArray(command) + "\nSELECT " + QByteArray::number(marker) + ";\n");
+        QByteArray out;
+        while (!out.contains(QByteArray::number(marker)) && m_process.waitForReadyRead(5000))
+            out += m_process.readAllStandardOutput();
+        return out.contains(QByteArray::number(marker));
+    }
+    QProcess m_process;
+};
 
 // The engine's own connection behind a record set: the server process that serves it.
 class BackendSet : public CFixedRecordset {
@@ -285,11 +317,12 @@ TEST_P(SharedCollection, ALockIsWaitedForInStepsAndCanBeGivenUp)
     ASSERT_TRUE(mine.Open(OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData")));
     auto holder = Outsider();
     std::unique_ptr<CTransaction> hold;
+    SqliteLockHolder program;
     if (Postgres()) {
         hold = std::make_unique<CTransaction>(*holder);
         ASSERT_TRUE(holder->Execute(QStringLiteral("LOCK TABLE KesKeys IN ACCESS EXCLUSIVE MODE")));
     } else {
-        ASSERT_TRUE(holder->Execute(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(program.Lock(m_mine->m_strDatabasePath));
     }
     // The program's own wait: the question comes after a while, and Cancel gives up.
     m_nAnswer = platform::framework::IDCANCEL;
@@ -319,7 +352,7 @@ TEST_P(SharedCollection, ALockIsWaitedForInStepsAndCanBeGivenUp)
             if (hold)
                 hold->Rollback();
             else
-                holder->Execute(QStringLiteral("ROLLBACK"));
+                EXPECT_TRUE(program.Release());
         }
         return true;
     });
