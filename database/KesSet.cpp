@@ -4,6 +4,7 @@
 #include "Info.h"
 #include "LongTextSet.h"
 #include "P2D.h"
+#include "RecordOperations.h"
 
 #include "app/DateTimeValue.h"
 #include "app/KesAppBase.h"
@@ -840,8 +841,9 @@ bool CKesSet::CheckForChanges()
         bool changed = m_bOtherChangeSeen;
         if (!stamp.IsEOF() && stamp.m_DATA != m_lLastChangeStamp)
             changed = true;
+        // Read again with the other user's change; what this user searched for stays.
         if (changed)
-            Open(OpenType::Snapshot);
+            ReopenKeepingVisible(*this);
         m_bOtherChangeSeen = false;
         if (!stamp.IsEOF())
             m_lLastChangeStamp = stamp.m_DATA;

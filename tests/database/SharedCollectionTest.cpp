@@ -174,7 +174,12 @@ TEST_P(SharedCollection, StampsAreSeenBothWaysAndTouchNoOtherRow)
     EXPECT_EQ(Rows(m_mine->Connection(), others), before);
     EXPECT_EQ(Rows(m_mine->Connection(), QStringLiteral("SELECT DATA FROM KesInfo WHERE KIND = 7")),
               QStringList{QString::number(theirs.m_lLastChangeStamp)});
+    CRecordIDList searched;
+    searched.Add(2);
+    searched.Add(1);
+    mine.IntersectVisible(searched);
     EXPECT_TRUE(mine.CheckForChanges());    // their change
+    EXPECT_EQ(Visible(mine), (std::vector<int>{1, 2}));  // read again, the search kept
     EXPECT_TRUE(theirs.CheckForChanges());  // mine, made before theirs
     EXPECT_FALSE(mine.CheckForChanges());
     EXPECT_FALSE(theirs.CheckForChanges());
