@@ -7,7 +7,12 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/odbc/ConnectionPool.h"
+#include "platform/odbc/LockWait.h"
 #include "platform/odbc/Statement.h"
+
+#include "app/KesAppBase.h"
+#include "app/Log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,6 +117,23 @@ DriverKind ClassifyDriver(const QString& driver)
     return DriverKind::Other;
 }
 
+// Another client's lock: the statement waits in steps while messages are pumped (Esc gives up);
+// after a while the user chooses between waiting again and giving up.
+bool WaitForLock(platform::odbc::LockWait& wait)
+{
+    if (KesApp().PumpMessages())
+        return false;
+    if (wait.waitedMs < kLockPatienceMs)
+        return true;
+    LogPrintf("A lock held by another client: %s\n", qPrintable(wait.error));
+    if (MessageBoxId(IDS_COLLECTION_LOCKED, MB_RETRYCANCEL | MB_ICONEXCLAMATION, wait.error) != IDRETRY)
+        return false;
+    wait.waitedMs = 0;
+    return true;
+}
+
+[[maybe_unused]] const bool g_lockWaitSet = (platform::odbc::SetLockWaitHandler(WaitForLock), true);
+
 }  // namespace
 
 CCollectionDatabase::CCollectionDatabase() : m_pDialect(&DialectFor(SqlEngine::Other)) {}
@@ -123,7 +145,16 @@ CCollectionDatabase::~CCollectionDatabase()
 
 void CCollectionDatabase::Close()
 {
+    if (m_pool) {
+        m_pool->Clear();
+        m_pool.reset();
+    }
     m_connection.Close();
+}
+
+bool CCollectionDatabase::PrepareSession(platform::odbc::Connection& connection, const SqlDialect& dialect)
+{
+    return dialect.sessionSetup.isEmpty() || connection.Execute(dialect.sessionSetup);
 }
 
 QString CCollectionDatabase::LastError() { return g_strLastError; }
@@ -153,8 +184,19 @@ bool CCollectionDatabase::OpenConnection(const QString& connect)
 {
     QString completed;
     QString items = StripOdbcPrefix(connect);
+    // The SQLite driver waits for another program's lock as long as its "Timeout" item says
+    // (100 s unless told), without a word; it waits one step, and the program asks between
+    // steps. The item is for this connection only and is not kept.
+    const bool stepTimeout = m_strDriver.contains(QLatin1String("SQLite")) && ItemValue(items, QStringLiteral("Timeout")).isEmpty();
+    if (stepTimeout) {
+        if (!items.isEmpty() && !items.endsWith(QLatin1Char(';')))
+            items += QLatin1Char(';');
+        items += QStringLiteral("Timeout=%1;").arg(platform::odbc::kLockWaitStepMs);
+    }
     if (m_strPassword.isEmpty() ? m_connection.Open(items, &completed)
                                 : m_connection.Open(items + QStringLiteral("PWD=") + Braced(m_strPassword) + QLatin1Char(';'), &completed)) {
+        if (stepTimeout)
+            RemoveItems(completed, QStringLiteral("Timeout="));
         TakeCompletedConnect(completed);
         return true;
     }
@@ -236,6 +278,20 @@ bool CCollectionDatabase::Connect()
     }
     m_pDialect = &DialectForDbms(m_connection.DbmsName());
     m_bServerMode = m_pDialect->serverMode;
+    if (!PrepareSession(m_connection, *m_pDialect))
+        LogPrintf("The session settings were refused: %s\n", qPrintable(m_connection.LastError()));
+    if (m_pool)
+        m_pool->Clear();
+    m_pool.reset();
+    if (m_bServerMode) {
+        const SqlDialect* dialect = m_pDialect;
+        m_pool = std::make_shared<platform::odbc::ConnectionPool>(
+            ConnectStringWithSecret(), [dialect](platform::odbc::Connection& c) {
+                if (!PrepareSession(c, *dialect))
+                    LogPrintf("The session settings were refused: %s\n", qPrintable(c.LastError()));
+                return true;
+            });
+    }
     return true;
 }
 

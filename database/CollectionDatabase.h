@@ -8,6 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace platform::odbc {
+class ConnectionPool;
+}
 
 // The connection of one open collection: its data source, driver, database file and connect
 // items as the collection file keeps them, the engine's dialect, and the statements that make
@@ -49,6 +54,8 @@ public:
 
     void Close();
     bool IsOpen() const { return m_connection.IsOpen(); }
+    // In server mode, where record sets get their connections of their own; null otherwise.
+    std::shared_ptr<platform::odbc::ConnectionPool> Pool() const { return m_pool; }
     platform::odbc::Connection& Connection() { return m_connection; }
     const SqlDialect& Dialect() const { return *m_pDialect; }
     // The connect string in use ("ODBC;..."), without any password.
@@ -86,9 +93,12 @@ public:
 private:
     QString DatabaseKey() const;      // the connect item that names the database file
     bool OpenConnection(const QString& connect);
+    // Session settings of a new connection for this engine (the lock-wait step).
+    static bool PrepareSession(platform::odbc::Connection& connection, const SqlDialect& dialect);
     void TakeCompletedConnect(const QString& completed);
 
     platform::odbc::Connection m_connection;
+    std::shared_ptr<platform::odbc::ConnectionPool> m_pool;  // server mode only
     const SqlDialect* m_pDialect;
     QString m_strConnect;             // "ODBC;" and the items in use, no password
     QString m_strPassword;            // asked of the user for this connection; memory only
@@ -117,6 +127,11 @@ inline constexpr unsigned IDS_KEEP_EXISTING_TABLES = 30436;
 inline constexpr unsigned IDS_LAYOUT_INDEX_FAILED = 30307;         // joined with the next one
 inline constexpr unsigned IDS_LAYOUT_INDEX_FAILED_CHOICE = 30346;
 inline constexpr unsigned IDS_COLLECTION_ALREADY_OPEN = 30437;
+inline constexpr unsigned IDS_COLLECTION_LOCKED = 30960;         // Retry or Cancel, with the engine's text
+
+// How long a statement waits for another client's lock, pumping messages, before the user is
+// asked whether to go on waiting.
+inline constexpr int kLockPatienceMs = 5000;
 
 // The seed database among the program's resources.
 inline constexpr const char* kSeedDatabaseResource = "data/empty-collection.db";

@@ -54,13 +54,32 @@ void CFixedRecordset::SetDatabase(CCollectionDatabase* pDatabase)
     SetConnection(pDatabase->m_bServerMode ? nullptr : &pDatabase->Connection());
     if (pDatabase->m_bServerMode)
         m_strConnect = pDatabase->ConnectStringWithSecret();
-    SetRowIdentity(pDatabase->Dialect().rowIdentity);
+    SetConnectionPool(pDatabase->m_bServerMode ? pDatabase->Pool() : nullptr);
+}
+
+void CFixedRecordset::ChooseServerConnection()
+{
+    if (!m_pDatabase || !m_pDatabase->m_bServerMode)
+        return;
+    // Work inside a transaction of the collection's connection belongs to that transaction, so
+    // a set opened meanwhile works on that connection; otherwise it has one of its own.
+    platform::odbc::Connection& shared = m_pDatabase->Connection();
+    if (shared.InTransaction()) {
+        if (GetConnection() != &shared)
+            SetConnection(&shared);
+    } else if (GetConnection() == &shared) {
+        SetConnection(nullptr);
+    }
+    SetConnectionPool(m_pDatabase->Pool());
 }
 
 CFixedRecordset::~CFixedRecordset() = default;
 
 bool CFixedRecordset::Open(platform::odbc::OpenType type, const QString& sql, unsigned options)
 {
+    if (IsOpen())
+        Close();
+    ChooseServerConnection();
     CurrentFolderScope scope{QString()};
     m_strFolder = KesApp().m_workDir.isEmpty() ? QDir::currentPath() : KesApp().m_workDir;
     return platform::odbc::Recordset::Open(type, sql, options);

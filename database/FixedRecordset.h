@@ -10,7 +10,9 @@ class CCollectionDatabase;
 // The base of every record set of a collection: tied to its CCollectionDatabase, sharing its
 // connection (or, in server mode, opening one of its own with a copy of its connect string),
 // and opening, closing and requerying with the application's working folder as the current
-// folder. Tables without key columns are written through the engine's row identity.
+// folder. In server mode a set's own connection comes from the database's pool and goes back
+// to it when the set closes, and a set opened inside a transaction of the database's connection
+// works on that connection.
 class CFixedRecordset : public platform::odbc::Recordset {
 public:
     // The database may be null; the set then cannot open until SetDatabase gives it one.
@@ -33,6 +35,9 @@ public:
 
 protected:
     QString GetDefaultConnect() const override { return m_strConnect; }
+    // In server mode: the database's connection inside its transaction, else one of the set's
+    // own (only while the set is closed).
+    void ChooseServerConnection();
 
 private:
     QString m_strFolder;   // the folder that was current when the set was opened

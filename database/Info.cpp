@@ -9,7 +9,7 @@ CInfo::CInfo(CCollectionDatabase* pDatabase) : CFixedRecordset(pDatabase)
     BindLong(QStringLiteral("DATA"), &m_DATA);
     BindText(QStringLiteral("NAME"), &m_NAME);
     BindLongBinary(QStringLiteral("TVALUE"), &m_TVALUE);
-    SetUpdateTable(QStringLiteral("KesInfo"));
+    SetUpdateTable(QStringLiteral("KesInfo"), {QStringLiteral("KIND"), QStringLiteral("ID"), QStringLiteral("NAME")});
 }
 
 CInfo::~CInfo()

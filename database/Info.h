@@ -6,8 +6,9 @@
 
 // The rows of KesInfo: field labels, the caption field, long-text labels, the collection's
 // information and name, the change stamp. Built closed; callers open it with their own SQL,
-// typically "SELECT * FROM KesInfo WHERE KIND = %d". The table has no key column, so rows are
-// written through the engine's row identity.
+// typically "SELECT * FROM KesInfo WHERE KIND = %d". The table has no key column: a row is
+// written by its kind, identifier and name as they were read (unique for every kind of row the
+// program writes), never by where the engine keeps it, which moves when rows are written.
 class CInfo : public CFixedRecordset {
 public:
     explicit CInfo(CCollectionDatabase* pDatabase);

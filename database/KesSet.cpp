@@ -4,11 +4,15 @@
 #include "Info.h"
 #include "LongTextSet.h"
 #include "P2D.h"
+#include "RecordOperations.h"
 
 #include "app/DateTimeValue.h"
 #include "app/KesAppBase.h"
+#include "app/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WaitCursor.h"
+
+#include "platform/odbc/Statement.h"
 
 #include <QDateTime>
 
@@ -128,8 +132,8 @@ bool CKesSet::Open(OpenType type, const QString& sql, unsigned options)
             m_strLastError = QStringLiteral("The statement does not read from KesData: %1").arg(m_strKeptSQL);
             return false;
         }
-        // The identifier makes the order total, so that the two queries below give their rows
-        // in the same order; a portfolio gets it too, or the engines may order its rows apart.
+        // The identifier makes the order total, so that every engine gives equal rows in one
+        // order and a sorted portfolio's stored order is the same at every opening.
         if (!m_bKeepSort) {
             if (!m_strSort.trimmed().isEmpty())
                 m_strSort += QStringLiteral(", ID ");
@@ -139,24 +143,27 @@ bool CKesSet::Open(OpenType type, const QString& sql, unsigned options)
         m_columns.clear();
         ClearBindings();
         BindLong(QStringLiteral("ID"), &m_ID);
-
-        if (!ReadIdentifiers(m_strKeptSQL.mid(from)))
-            return false;
-        if (m_lPortfolioID >= 0 && !ReadPortfolioOrder(!sortScope.Caller().trimmed().isEmpty()))
-            return false;
-        m_fullList.Copy(m_visibleList);
+        ChooseServerConnection();
 
         if (!BuildColumns())
             return false;
         ClearBindings();
         BindLong(QStringLiteral("ID"), &m_ID);
         BindColumns();
-        // Only the columns the set holds are read, named as the engine reported them.
+        // Only the columns the set holds are read, named as the engine reported them. The
+        // identifiers come from the same reading, so that the lists and the rows always agree,
+        // whatever other users change meanwhile.
         QString select = QStringLiteral("SELECT ID");
         for (int i = 0; i < GetColumnCount(); ++i)
             if (Bound(i))
                 select += QStringLiteral(", ") + QuotedName(m_columns[size_t(i)]->m_strSqlName);
         CFixedRecordset::Open(type, select + QLatin1Char(' ') + m_strKeptSQL.mid(from), options);
+        TakeIdentifiers(LongValues(&m_ID));
+        if (m_lPortfolioID >= 0 && !ReadPortfolioOrder(!sortScope.Caller().trimmed().isEmpty())) {
+            Close();
+            return false;
+        }
+        m_fullList.Copy(m_visibleList);
         return true;
     } catch (const Error& e) {
         m_strLastError = e.Message();
@@ -167,19 +174,14 @@ bool CKesSet::Open(OpenType type, const QString& sql, unsigned options)
     return false;
 }
 
-bool CKesSet::ReadIdentifiers(const QString& fromPart)
+void CKesSet::TakeIdentifiers(const std::vector<std::int32_t>& ids)
 {
-    CFixedRecordset::Open(OpenType::ForwardOnly, QStringLiteral("SELECT ID ") + fromPart, platform::odbc::kReadOnly);
-    std::vector<std::int32_t> ids;
-    ids.reserve(size_t(GetRecordCount()));
     std::int32_t highest = 0;
     bool negative = false;
-    for (MoveFirst(); !IsEOF(); MoveNext()) {
-        ids.push_back(m_ID);
-        highest = std::max(highest, m_ID);
-        negative = negative || m_ID < 0;
+    for (std::int32_t id : ids) {
+        highest = std::max(highest, id);
+        negative = negative || id < 0;
     }
-    Close();
 
     m_rowTable.clear();
     m_sparseRowTable.clear();
@@ -198,7 +200,6 @@ bool CKesSet::ReadIdentifiers(const QString& fromPart)
     if (m_lPortfolioID < 0)
         for (std::int32_t id : ids)
             m_visibleList.Add(id);
-    return true;
 }
 
 bool CKesSet::ReadPortfolioOrder(bool sorted)
@@ -738,7 +739,8 @@ bool CKesSet::Update()
         saved = UpdateByID();
     else
         saved = CFixedRecordset::Update();
-    NotifyChange();
+    if (!NotifyChange())
+        throw Error(QStringLiteral("The record was saved, but other users cannot be told of the change: %1").arg(m_strLastError));
     return saved;
 }
 
@@ -768,19 +770,41 @@ QString CKesSet::ReplaceWhereCurrentOf(const QString& statement, long id)
     return statement.left(p) + QString::asprintf(" WHERE ID = %ld ", id) + statement.mid(end);
 }
 
-void CKesSet::NotifyChange()
+bool CKesSet::NotifyChange()
 {
-    if (!m_pDatabase || !m_pDatabase->m_bServerMode || !m_pChangeStampSet || !m_pChangeStampSet->IsOpen()
-        || m_pChangeStampSet->IsBOF() || m_pChangeStampSet->IsEOF())
-        return;
+    if (!m_pDatabase || !m_pDatabase->m_bServerMode)
+        return true;
+    // Stamped only when the row still holds the stamp this user saw last; otherwise another user
+    // changed the collection since, and the next check reports that change although this user's
+    // stamp replaces the other's now.
+    std::int32_t now = ChangeStampNow();
+    if (now == m_lLastChangeStamp)
+        ++now;
+    const QString update = QStringLiteral("UPDATE KesInfo SET DATA = ? WHERE KIND = %1").arg(KIND_CHANGE_STAMP);
+    platform::odbc::Connection& connection = m_pDatabase->Connection();
+    auto run = [&connection](const QString& sql, const std::vector<platform::odbc::Param>& params, long* rows) {
+        platform::odbc::Statement statement(connection);
+        if (!statement.Execute(sql, params))
+            throw Error(statement.LastError(), statement.LastState());
+        if (rows)
+            *rows = statement.RowCount();
+    };
     try {
-        const std::int32_t now = ChangeStampNow();
-        m_pChangeStampSet->Edit();
-        m_pChangeStampSet->m_DATA = now;
-        m_pChangeStampSet->Update();
+        long rows = 0;
+        run(update + QStringLiteral(" AND DATA = ?"), {{now}, {m_lLastChangeStamp}}, &rows);
+        if (rows == 0) {
+            m_bOtherChangeSeen = true;
+            run(update, {{now}}, &rows);
+            if (rows == 0)
+                run(QStringLiteral("INSERT INTO KesInfo (ID, KIND, DATA, NAME) VALUES (0, %1, ?, '')").arg(KIND_CHANGE_STAMP),
+                    {{now}}, nullptr);
+        }
         m_lLastChangeStamp = now;
-    } catch (...) {
-        m_pChangeStampSet.reset();  // made again at the next check
+        return true;
+    } catch (const Error& e) {
+        m_strLastError = e.Message();
+        LogPrintf("The change stamp could not be written: %s\n", qPrintable(e.Message()));
+        return false;
     }
 }
 
@@ -814,11 +838,13 @@ bool CKesSet::CheckForChanges()
             return false;
         }
         stamp.Requery();
-        bool changed = false;
-        if (!stamp.IsEOF() && stamp.m_DATA != m_lLastChangeStamp) {
+        bool changed = m_bOtherChangeSeen;
+        if (!stamp.IsEOF() && stamp.m_DATA != m_lLastChangeStamp)
             changed = true;
-            Open(OpenType::Snapshot);
-        }
+        // Read again with the other user's change; what this user searched for stays.
+        if (changed)
+            ReopenKeepingVisible(*this);
+        m_bOtherChangeSeen = false;
         if (!stamp.IsEOF())
             m_lLastChangeStamp = stamp.m_DATA;
         return changed;

@@ -31,9 +31,10 @@ class Document;
 // Invariants: after a successful Open the visible list equals the full list; afterwards the
 // visible list is a sub-list of the full list in the same relative order. Every position a
 // view is given is a position in the visible list; rows are never shown to callers. The row
-// table maps each identifier of the open result to its 0-based row; both queries of Open sort
-// by the caller's sort and then by ID (or by ID alone), so their rows come in the same order
-// on every engine. m_columns holds one entry per result column after ID, in result order, and
+// table maps each identifier of the open result to its 0-based row; the identifiers are read
+// from that result itself, so the lists never name a record the result lacks; Open sorts by
+// the caller's sort and then by ID (or by ID alone), so equal rows come in one order on every
+// engine. m_columns holds one entry per result column after ID, in result order, and
 // the set binds ID and then exactly the columns whose type it can hold (Bound()); column 0 is
 // TAGS in every collection the program makes. Column entries are owned here and stay at their
 // addresses until the next Open.
@@ -104,14 +105,16 @@ public:
     // ---- saving and sharing ---------------------------------------------------------------------
     // Saves the pending edit or addition, then NotifyChange. True when saved, false when no
     // field changed; a refusal of the engine is thrown as platform::odbc::Error (the edit stays
-    // pending so the caller can report it and cancel).
+    // pending so the caller can report it and cancel), and so is a change stamp that could not
+    // be written after the save.
     virtual bool Update();
     // Saves a pending edit by an UPDATE addressed by the record's identifier. Throws Error for a
     // read-only set, for a missing current record and when the engine refuses the change.
     virtual bool UpdateByID();
     // Rewrites "WHERE CURRENT OF <cursor>" into " WHERE ID = <id> ".
     static QString ReplaceWhereCurrentOf(const QString& statement, long id);
-    virtual void NotifyChange();                 // a new change stamp, in server mode
+    // A new change stamp, in server mode. False (with LastError) when it could not be written.
+    virtual bool NotifyChange();
     bool CheckForChanges();                      // another user changed the collection; reopened
     bool SaveFieldSettings();                    // labels, hidden flags, caption and long-text labels
 
@@ -176,7 +179,7 @@ private:
     void ReadLabels();
     void BindColumns();
     std::int32_t RowOf(std::int32_t id) const;    // -1 when the result has no such record
-    bool ReadIdentifiers(const QString& fromPart);
+    void TakeIdentifiers(const std::vector<std::int32_t>& ids);  // the row table and visible list of a result
     bool ReadPortfolioOrder(bool sorted);
     CColumnInfo* TagsColumn() const;              // column 0 when it holds the TAGS word
 
@@ -186,6 +189,7 @@ private:
     std::vector<std::int32_t> m_rowTable;
     std::unordered_map<std::int32_t, std::int32_t> m_sparseRowTable;
     std::unique_ptr<CInfo> m_pChangeStampSet;     // the KIND_CHANGE_STAMP row; server mode only
+    bool m_bOtherChangeSeen = false;              // a stamp met another user's since the last check
     QString m_strLastError;
 };
 

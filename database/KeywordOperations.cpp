@@ -11,12 +11,15 @@
 #include "Transaction.h"
 
 #include "app/KesAppBase.h"
+#include "app/Log.h"
 
 #include <QHash>
 #include <QListWidget>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -63,6 +66,14 @@ bool InsertKeyword(CKesSet& set, const QString& text, std::int32_t* kid)
     return false;
 }
 
+// Logs a keyword that was stored shorter than it was given.
+void LogCutKeyword(const QString& given, const QString& stored)
+{
+    if (given != stored)
+        LogPrintf("A keyword longer than %d characters was cut: \"%s\" was given, \"%s\" is kept\n", kKeywordLength,
+                  qPrintable(given), qPrintable(stored));
+}
+
 // The keywords in the order lists show them: ignoring case, then exactly.
 const char* kKeywordOrder = " ORDER BY lower(KEYWORD), KEYWORD";
 
@@ -90,10 +101,34 @@ bool MatchesKeywordQuery(const KeywordQuery& query, const std::vector<std::int32
     return false;
 }
 
+QString KeywordText(const QString& text)
+{
+    if (text.size() <= kKeywordLength)
+        return text;  // UTF-16 units are never fewer than characters
+    // The last boundary between user-perceived characters at which at most kKeywordLength
+    // code points stand before it.
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (qsizetype at = boundaries.toNextBoundary(); at > 0; at = boundaries.toNextBoundary()) {
+        if (QStringView(text).left(at).toUcs4().size() > kKeywordLength)
+            break;
+        cut = at;
+    }
+    return text.left(cut);
+}
+
 std::int32_t FindKeyword(CKesSet& set, const QString& text)
 {
+    return LookUpKeyword(set, text, nullptr);
+}
+
+std::int32_t LookUpKeyword(CKesSet& set, const QString& given, bool* failed)
+{
+    if (failed)
+        *failed = !set.m_pDatabase;
     if (!set.m_pDatabase)
         return 0;
+    const QString text = KeywordText(given);
     try {
         CKeywords found(set.m_pDatabase,
                         QStringLiteral("SELECT KID, KEYWORD FROM KesKeys WHERE lower(KEYWORD) = lower(%1) ORDER BY KID")
@@ -108,6 +143,8 @@ std::int32_t FindKeyword(CKesSet& set, const QString& text)
         }
         return first;
     } catch (const Error&) {
+        if (failed)
+            *failed = true;
         return 0;
     }
 }
@@ -120,17 +157,52 @@ std::int32_t GetMaxKID(CCollectionDatabase* pDatabase)
     return std::max<std::int32_t>(highest, 0);
 }
 
-bool GetOrCreateKeyword(CKesSet& set, const QString& text, std::int32_t* kid)
+namespace {
+
+// Finds the keyword of that (already cut) text or makes it. Another user may be making the same
+// keyword: from the look-up to the new row the master list is locked against other writers,
+// and the look-up sees what they committed before. *made tells whether a row was added.
+bool FindOrMakeKeyword(CKesSet& set, const QString& text, std::int32_t* kid, bool* made)
 {
-    const std::int32_t existing = FindKeyword(set, text);
+    *made = false;
+    CCollectionDatabase* db = set.m_pDatabase;
+    CTransaction transaction(db->Connection());
+    const QString& lock = db->Dialect().lockKeywords;
+    if (!lock.isEmpty() && (!transaction.IsActive() || !db->Execute(lock)))
+        return false;
+    bool failed = false;
+    const std::int32_t existing = LookUpKeyword(set, text, &failed);
+    if (failed)
+        return false;  // not knowing is not "none": nothing is made
     if (existing >= 1) {
         if (kid)
             *kid = existing;
-        return true;
+        return !transaction.IsActive() || transaction.Commit();
     }
-    const bool made = InsertKeyword(set, text, kid);
-    set.NotifyChange();
-    return made;
+    if (!InsertKeyword(set, text, kid))
+        return false;
+    if (transaction.IsActive() && !transaction.Commit()) {
+        set.m_lMaxKID = -1;
+        return false;
+    }
+    *made = true;
+    return true;
+}
+
+}  // namespace
+
+bool GetOrCreateKeyword(CKesSet& set, const QString& given, std::int32_t* kid)
+{
+    if (!set.m_pDatabase)
+        return false;
+    const QString text = KeywordText(given);
+    bool made = false;
+    if (!FindOrMakeKeyword(set, text, kid, &made))
+        return false;
+    if (!made)
+        return true;
+    LogCutKeyword(given, text);
+    return set.NotifyChange();
 }
 
 bool CreateKeywords(CKesSet& set, QMap<QString, std::int32_t>& keywords)
@@ -142,15 +214,19 @@ bool CreateKeywords(CKesSet& set, QMap<QString, std::int32_t>& keywords)
         // Existing keywords: an exact spelling first, then one that differs only in case.
         QHash<QString, QStringList> byLower;
         for (auto it = keywords.cbegin(); it != keywords.cend(); ++it)
-            byLower[it.key().toLower()] << it.key();
+            byLower[KeywordText(it.key()).toLower()] << it.key();
         std::vector<std::pair<std::int32_t, QString>> rows;
         CKeywords all(set.m_pDatabase, QStringLiteral("SELECT KID, KEYWORD FROM KesKeys ORDER BY KID"),
                       platform::odbc::kReadOnly, OpenType::ForwardOnly);
         for (all.MoveFirst(); !all.IsEOF(); all.MoveNext())
             rows.emplace_back(all.m_KID, all.m_KEYWORD);
         std::set<QString> exact;
+        QHash<QString, QString> byStored;  // the stored form of each key that is cut
+        for (auto it = keywords.cbegin(); it != keywords.cend(); ++it)
+            if (KeywordText(it.key()) != it.key())
+                byStored.insert(KeywordText(it.key()), it.key());
         for (const auto& [kid, text] : rows) {
-            auto it = keywords.find(text);
+            auto it = keywords.find(byStored.value(text, text));
             if (it != keywords.end() && !exact.count(text)) {
                 if (it.value() < 1)
                     --remaining;
@@ -178,20 +254,27 @@ bool CreateKeywords(CKesSet& set, QMap<QString, std::int32_t>& keywords)
         if (it.value() >= 1)
             continue;
         std::int32_t kid = 0;
-        if (InsertKeyword(set, it.key(), &kid)) {
+        const QString text = KeywordText(it.key());
+        // On a shared engine each one is found again under the lock, as another user may have
+        // made it since the list was read.
+        bool made = false;
+        if (set.m_pDatabase->Dialect().lockKeywords.isEmpty() ? InsertKeyword(set, text, &kid)
+                                                              : FindOrMakeKeyword(set, text, &kid, &made)) {
+            if (made || set.m_pDatabase->Dialect().lockKeywords.isEmpty())
+                LogCutKeyword(it.key(), text);
             it.value() = kid;
             ++created;
             SetOperationProgress(created, remaining, true, QLatin1String(kCreatingKeywordsText));
         }
     }
-    set.NotifyChange();
-    return true;
+    return set.NotifyChange();
 }
 
-bool RenameKeyword(CKesSet& set, std::int32_t kid, const QString& text)
+bool RenameKeyword(CKesSet& set, std::int32_t kid, const QString& given)
 {
     if (!set.m_pDatabase || kid < 1)
         return false;
+    const QString text = KeywordText(given);
     bool renamed = false;
     try {
         CKeywords keyword(set.m_pDatabase, kid);
@@ -203,8 +286,10 @@ bool RenameKeyword(CKesSet& set, std::int32_t kid, const QString& text)
     } catch (const Error&) {
         renamed = false;
     }
-    if (renamed)
-        set.NotifyChange();
+    if (renamed) {
+        LogCutKeyword(given, text);
+        renamed = set.NotifyChange();
+    }
     return renamed;
 }
 
@@ -222,8 +307,7 @@ bool DeleteKeyword(CKesSet& set, const QString& text)
         return false;
     if (transaction.IsActive() && !transaction.Commit())
         return false;
-    set.NotifyChange();
-    return true;
+    return set.NotifyChange();
 }
 
 bool AddKeywordToRecord(CKesSet& set, std::int32_t id, std::int32_t kid)
@@ -242,8 +326,7 @@ bool AddKeywordToRecord(CKesSet& set, std::int32_t id, std::int32_t kid)
     } catch (const Error&) {
         added = false;
     }
-    set.NotifyChange();
-    return added;
+    return set.NotifyChange() && added;
 }
 
 bool AddKeywordsToRecord(CKesSet& set, std::int32_t id, std::vector<std::int32_t>& kids)
@@ -278,8 +361,7 @@ bool AddKeywordsToRecord(CKesSet& set, std::int32_t id, std::vector<std::int32_t
     } catch (const Error&) {
         saved = false;
     }
-    set.NotifyChange();
-    return saved;
+    return set.NotifyChange() && saved;
 }
 
 bool RemoveKeywordFromRecord(CKesSet& set, const QString& text, std::int32_t id)
@@ -297,8 +379,7 @@ bool RemoveKeywordFromRecord(CKesSet& set, const QString& text, std::int32_t id)
     } catch (const Error&) {
         removed = false;
     }
-    set.NotifyChange();
-    return removed;
+    return set.NotifyChange() && removed;
 }
 
 void FillAllKeywordsList(CKesSet& set, QListWidget* list)
@@ -370,21 +451,54 @@ void GetRecordKeywords(CKesSet& set, QString& out, std::int32_t id)
     EnumRecordKeywords(set, id, [&out](const QString& keyword) { out += keyword + QLatin1Char('\t'); });
 }
 
-bool KeywordGroupsToIDs(CKesSet& set, const KeywordQuery& query, bool* failed)
+bool KeywordGroupsToIDs(CKesSet& set, const KeywordQuery& queryIn, bool* failed)
 {
     if (failed)
         *failed = false;
     // Only the keywords the query names decide a match, so only their links are read, in
     // record order; a record without any of them is tested with no keywords at all.
     std::set<std::int32_t> named;
-    for (const KeywordGroup& group : query)
+    for (const KeywordGroup& group : queryIn)
         for (std::int32_t entry : group)
             if (entry != 0)
                 named.insert(entry < 0 ? -entry : entry);
     std::vector<std::pair<std::int32_t, std::int32_t>> links;
+    // Keywords of one text count as one: each stands for the lowest named keyword of its text,
+    // in the query and in the links.
+    std::map<std::int32_t, std::int32_t> standsFor;
+    KeywordQuery query = queryIn;
     if (!named.empty()) {
         QStringList list;
         for (std::int32_t kid : named)
+            list << QString::number(kid);
+        std::vector<std::pair<std::int32_t, std::int32_t>> sameText;
+        if (QueryIdentifierPairs(set.m_pDatabase,
+                                 QStringLiteral("SELECT a.KID, b.KID FROM KesKeys a, KesKeys b "
+                                                "WHERE lower(a.KEYWORD) = lower(b.KEYWORD) AND b.KID IN (%1)")
+                                     .arg(list.join(QLatin1Char(','))),
+                                 &sameText)) {
+            std::map<std::int32_t, std::int32_t> lowestNamed;  // named keyword -> lowest named one of its text
+            for (const auto& [other, kid] : sameText)
+                if (named.count(other)) {
+                    auto [it, fresh] = lowestNamed.emplace(kid, other);
+                    if (!fresh)
+                        it->second = std::min(it->second, other);
+                }
+            for (const auto& [other, kid] : sameText) {
+                const std::int32_t target = lowestNamed.count(kid) ? lowestNamed[kid] : kid;
+                auto [it, fresh] = standsFor.emplace(other, target);
+                if (!fresh)
+                    it->second = std::min(it->second, target);
+            }
+        }
+        for (std::int32_t kid : named)
+            standsFor.emplace(kid, kid);
+        for (KeywordGroup& group : query)
+            for (std::int32_t& entry : group)
+                if (entry != 0)
+                    entry = entry < 0 ? -standsFor[-entry] : standsFor[entry];
+        list.clear();
+        for (const auto& [kid, target] : standsFor)
             list << QString::number(kid);
         if (!QueryIdentifierPairs(set.m_pDatabase,
                                   QStringLiteral("SELECT ID, KID FROM KesK2ID WHERE KID IN (%1) ORDER BY ID, KID")
@@ -404,7 +518,8 @@ bool KeywordGroupsToIDs(CKesSet& set, const KeywordQuery& query, bool* failed)
         const std::int32_t id = links[i].first;
         kids.clear();
         for (; i < links.size() && links[i].first == id; ++i)
-            kids.push_back(links[i].second);
+            kids.push_back(standsFor.count(links[i].second) ? standsFor[links[i].second] : links[i].second);
+        std::sort(kids.begin(), kids.end());
         linked.push_back(id);
         if (shown.Contains(id) && MatchesKeywordQuery(query, kids))
             matches.push_back(id);

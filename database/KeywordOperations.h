@@ -18,7 +18,13 @@ class QListWidget;
 // always were for collections kept in the original file databases. When the table holds both
 // spellings, the one spelled exactly as asked wins, else the one with the lowest identifier.
 // New keyword identifiers are the highest identifier the database holds now plus one; the
-// unique index on KesKeys(KID) refuses one taken meanwhile and the next is tried.
+// unique index on KesKeys(KID) refuses one taken meanwhile and the next is tried. On a shared
+// engine the master list is locked against other writers from the look-up to the new row, so
+// two users making one keyword at once make it once. Keywords of one text that a collection
+// holds already (made twice in the past) count as one keyword in a keyword search.
+//
+// A keyword holds at most kKeywordLength characters on every engine: a longer text is cut
+// between two characters, and a keyword made or renamed that way is logged.
 
 // A keyword group: keyword identifiers a record must have, and (negated, -k) ones it must not
 // have. A query is a list of alternative groups. An empty group matches every record; an
@@ -29,8 +35,14 @@ using KeywordQuery = std::vector<KeywordGroup>;
 // True when a record with these keywords (sorted ascending) matches the query.
 bool MatchesKeywordQuery(const KeywordQuery& query, const std::vector<std::int32_t>& sortedKids);
 
+inline constexpr int kKeywordLength = 64;  // characters of KesKeys.KEYWORD
+// The text cut to kKeywordLength characters, never inside a character.
+QString KeywordText(const QString& text);
+
 // The keyword's KID, or 0 when no keyword has that text.
 std::int32_t FindKeyword(CKesSet& set, const QString& text);
+// The same, telling in *failed (when given) that the look-up itself failed.
+std::int32_t LookUpKeyword(CKesSet& set, const QString& text, bool* failed);
 // The highest KID of the collection; 0 for an empty list, -1 when the query fails.
 std::int32_t GetMaxKID(CCollectionDatabase* pDatabase);
 // The keyword's KID, made first when it does not exist. False when it could not be made.

@@ -228,8 +228,7 @@ bool CKesSet::WriteLongText(std::int32_t id, int table, const QString& text)
         bytes.append('\0');
         if (!PutLongText(set, id, bytes))
             return false;
-        NotifyChange();
-        return true;
+        return NotifyChange();
     });
 }
 
@@ -266,8 +265,7 @@ bool CKesSet::WriteDescription(std::int32_t id, const char* buffer, int size)
             return false;
         if (!PutLongText(set, id, text))
             return false;
-        NotifyChange();
-        return true;
+        return NotifyChange();
     });
 }
 

@@ -1,5 +1,7 @@
 #include "SqlDialect.h"
 
+#include "platform/odbc/LockWait.h"
+
 namespace {
 
 SqlDialect MakeSQLite()
@@ -14,9 +16,7 @@ SqlDialect MakeSQLite()
     d.longBinaryWord = "BLOB";
     d.dateTimeWord = "TIMESTAMP";
     d.bitWord = "BIT";
-    d.likeOperator = "LIKE";  // ASCII letters ignore case
-    d.rowIdentity = {QStringLiteral("rowid"), QStringLiteral("rowid = ?"), QString(),
-                     QStringLiteral("SELECT last_insert_rowid()")};
+    d.likeOperator = "LIKE";  // ASCII letters ignore case (the driver's own busy wait is set when connecting)
     return d;
 }
 
@@ -35,9 +35,8 @@ SqlDialect MakePostgreSQL()
     d.bracketsToQuotes = true;
     d.serverMode = true;
     d.likeOperator = "ILIKE";
-    // A row's ctid changes when the row is written, so writes read the new one back.
-    d.rowIdentity = {QStringLiteral("ctid"), QStringLiteral("ctid = CAST(? AS tid)"), QStringLiteral(" RETURNING ctid"),
-                     QString()};
+    d.sessionSetup = QStringLiteral("SET lock_timeout = %1").arg(platform::odbc::kLockWaitStepMs);
+    d.lockKeywords = QStringLiteral("LOCK TABLE KesKeys IN SHARE ROW EXCLUSIVE MODE");
     return d;
 }
 

@@ -29,7 +29,12 @@ struct SqlDialect {
     bool bracketsToQuotes = false;   // [name] is written "name" in lower case (the engine's folding)
     bool serverMode = false;         // a shared multi-user engine: every record set has its own connection
     const char* likeOperator = "LIKE";  // a pattern match that ignores case
-    platform::odbc::RowIdentity rowIdentity;  // how a row of a table without a key is found again
+    // Run on every new connection: another client's lock is waited for one short step at a time
+    // (platform::odbc::kLockWaitStepMs), so that the program can pump and ask between steps.
+    QString sessionSetup;
+    // Locks the master keyword list against other writers until the transaction ends, so that
+    // "find or create a keyword" is one step for every user; empty: the engine needs none.
+    QString lockKeywords;
 };
 
 // The dialect of an engine by its SQL_DBMS_NAME; an unknown engine gets the words as written.

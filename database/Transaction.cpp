@@ -5,22 +5,11 @@
 #include <sql.h>
 #include <sqlext.h>
 
-namespace {
-
-bool InTransaction(const platform::odbc::Connection& connection)
-{
-    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
-    return SQL_SUCCEEDED(SQLGetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr))
-        && autocommit == SQL_AUTOCOMMIT_OFF;
-}
-
-}  // namespace
-
 CTransaction::CTransaction(platform::odbc::Connection& connection) : m_connection(connection)
 {
     if (!connection.IsOpen())
         return;
-    if (InTransaction(connection)) {
+    if (connection.InTransaction()) {
         static unsigned s_nextSavePoint = 0;
         m_strSavePoint = QStringLiteral("KesSave%1").arg(++s_nextSavePoint);
         m_bActive = connection.Execute(QStringLiteral("SAVEPOINT ") + m_strSavePoint);

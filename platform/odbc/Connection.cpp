@@ -77,6 +77,13 @@ QString Connection::DbmsName() const
     return QString::fromUtf8(reinterpret_cast<char*>(name));
 }
 
+bool Connection::InTransaction() const
+{
+    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+    return m_bOpen && SQL_SUCCEEDED(SQLGetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr))
+        && autocommit == SQL_AUTOCOMMIT_OFF;
+}
+
 bool Connection::SetAttribute(int attribute, long value)
 {
     if (!m_hDbc)

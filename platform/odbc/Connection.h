@@ -27,6 +27,9 @@ public:
     // The engine's product name as the driver reports it ("SQLite", "PostgreSQL"); empty when
     // closed.
     QString DbmsName() const;
+    // True while automatic commit is off (a transaction is open or will open with the next
+    // statement).
+    bool InTransaction() const;
     // Sets a connection attribute that takes an integer; false when the driver refuses it.
     bool SetAttribute(int attribute, long value);
 

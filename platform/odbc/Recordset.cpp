@@ -1,6 +1,7 @@
 #include "Recordset.h"
 
 #include "Connection.h"
+#include "ConnectionPool.h"
 #include "Error.h"
 
 #include <sql.h>
@@ -29,7 +30,21 @@ bool StartsWithSelect(const QString& sql)
 
 Recordset::Recordset(Connection* connection) : m_pConnection(connection) {}
 
-Recordset::~Recordset() = default;
+Recordset::~Recordset()
+{
+    ReleaseOwnConnection();
+}
+
+void Recordset::ReleaseOwnConnection()
+{
+    if (!m_ownConnection)
+        return;
+    if (m_pConnection == m_ownConnection.get())
+        m_pConnection = nullptr;
+    if (m_pool)
+        m_pool->Give(std::move(m_ownConnection));
+    m_ownConnection.reset();
+}
 
 void Recordset::BindLong(const QString& column, std::int32_t* field) { m_fields.push_back(Field{column, Kind::Long, field, 0, true, false, Value()}); }
 void Recordset::BindBool(const QString& column, bool* field) { m_fields.push_back(Field{column, Kind::Bool, field, 0, true, false, Value()}); }
@@ -93,6 +108,11 @@ void Recordset::EnsureConnection()
 {
     if (m_pConnection)
         return;
+    if (m_pool) {
+        m_ownConnection = m_pool->Take();
+        m_pConnection = m_ownConnection.get();
+        return;
+    }
     const QString connect = GetDefaultConnect();
     auto own = std::make_unique<Connection>();
     if (connect.isEmpty() || !own->Open(connect))
@@ -106,7 +126,7 @@ void Recordset::SetConnection(Connection* connection)
 {
     if (m_bOpen)
         throw Error(QStringLiteral("The connection of an open record set cannot change."));
-    m_ownConnection.reset();
+    ReleaseOwnConnection();
     m_pConnection = connection;
 }
 
@@ -220,10 +240,24 @@ void Recordset::Close()
     m_columns.clear();
     m_nCurrent = -1;
     m_editMode = EditMode::None;
-    if (m_ownConnection) {
-        m_pConnection = nullptr;
-        m_ownConnection.reset();
+    ReleaseOwnConnection();
+}
+
+std::vector<std::int32_t> Recordset::LongValues(const std::int32_t* field) const
+{
+    std::vector<std::int32_t> values;
+    size_t index = m_fields.size();
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].member == field)
+            index = i;
+    if (index == m_fields.size() || m_fields[index].kind != Kind::Long)
+        return values;
+    values.reserve(m_rows.size());
+    for (const Row& row : m_rows) {
+        const Value& v = row.values[index];
+        values.push_back(std::holds_alternative<std::int32_t>(v) ? std::get<std::int32_t>(v) : 0);
     }
+    return values;
 }
 
 std::vector<int> Recordset::KeyFields() const

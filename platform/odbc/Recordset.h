@@ -13,6 +13,7 @@
 namespace platform::odbc {
 
 class Connection;
+class ConnectionPool;
 
 // How a record set is opened: a snapshot can move both ways and, on one table, add, edit and
 // delete rows; a forward-only set is read in one direction.
@@ -115,6 +116,12 @@ protected:
     std::vector<ColumnDescription> DescribeResult(const QString& sql);
     // Uses another shared connection (null: one of the set's own); only while the set is closed.
     void SetConnection(Connection* connection);
+    // Where a connection of the set's own comes from and goes back to (null: the set connects
+    // with GetDefaultConnect and disconnects when it closes).
+    void SetConnectionPool(std::shared_ptr<ConnectionPool> pool) { m_pool = std::move(pool); }
+    // The values of a bound long field in every row of the result, in row order (0 for a null),
+    // deleted rows included.
+    std::vector<std::int32_t> LongValues(const std::int32_t* field) const;
     // The table changes are written to and the columns that find one of its rows.
     void SetUpdateTable(const QString& table, const QStringList& keyColumns = QStringList());
     void SetRowIdentity(const RowIdentity& identity) { m_identity = identity; }
@@ -139,6 +146,7 @@ private:
 
     QString BuildSQL(const QString& sql) const;
     void EnsureConnection();
+    void ReleaseOwnConnection();  // back to the pool, or closed
     bool UsesIdentity() const;
     void Load();
     void Show(long index);
@@ -154,6 +162,7 @@ private:
 
     Connection* m_pConnection;                    // the connection in use (shared or m_ownConnection)
     std::unique_ptr<Connection> m_ownConnection;  // when the set has a connection of its own
+    std::shared_ptr<ConnectionPool> m_pool;       // lends the set's own connections, when set
     std::vector<Field> m_fields;
     std::vector<ColumnDescription> m_columns;     // one per field once open
     std::vector<Row> m_rows;

@@ -2,6 +2,9 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "LockWait.h"
+
+#include <QElapsedTimer>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -58,13 +61,34 @@ bool Statement::Check(short rc)
     return false;
 }
 
+bool Statement::Run(const std::function<short()>& call)
+{
+    QElapsedTimer clock;
+    clock.start();
+    LockWait wait;
+    qint64 counted = 0;  // what the handler's count started from
+    for (;;) {
+        if (Check(call()))
+            return true;
+        if (!IsLockConflict(m_strLastState, m_strLastError))
+            return false;
+        wait.error = m_strLastError;
+        wait.waitedMs = clock.elapsed() - counted;
+        if (!AskToWaitForLock(wait))
+            return false;
+        if (wait.waitedMs == 0)
+            counted = clock.elapsed();
+        CloseCursor();
+    }
+}
+
 bool Statement::ExecDirect(const QString& sql)
 {
     if (!m_hStmt)
         return false;
     CloseCursor();
     QByteArray text = sql.toUtf8();
-    return Check(SQLExecDirect(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    return Run([&] { return short(SQLExecDirect(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))); });
 }
 
 bool Statement::Execute(const QString& sql, const std::vector<Param>& params)
@@ -76,7 +100,7 @@ bool Statement::Execute(const QString& sql, const std::vector<Param>& params)
     m_paramBuffers.clear();
     m_paramLengths.clear();
     QByteArray text = sql.toUtf8();
-    if (!Check(SQLPrepare(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
+    if (!Run([&] { return short(SQLPrepare(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))); }))
         return false;
 
     SQLUSMALLINT number = 0;
@@ -133,7 +157,7 @@ bool Statement::Execute(const QString& sql, const std::vector<Param>& params)
                                     buffer.size(), reinterpret_cast<SQLLEN*>(&length))))
             return false;
     }
-    return Check(SQLExecute(m_hStmt));
+    return Run([&] { return short(SQLExecute(m_hStmt)); });
 }
 
 bool Statement::Prepare(const QString& sql)
@@ -142,7 +166,7 @@ bool Statement::Prepare(const QString& sql)
         return false;
     CloseCursor();
     QByteArray text = sql.toUtf8();
-    return Check(SQLPrepare(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    return Run([&] { return short(SQLPrepare(m_hStmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))); });
 }
 
 void Statement::CloseCursor()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace platform::odbc {
@@ -38,7 +39,9 @@ struct Param {
     int sqlType = 0;
 };
 
-// One ODBC statement handle on an open connection. Failures keep the driver's text.
+// One ODBC statement handle on an open connection. Failures keep the driver's text. A statement
+// that meets another client's lock waits for it in steps, asking the lock-wait handler between
+// them (LockWait.h).
 class Statement {
 public:
     explicit Statement(Connection& connection);
@@ -70,6 +73,8 @@ public:
 
 private:
     bool Check(short rc);
+    // Runs a driver call, again while it fails on another client's lock and the handler says wait.
+    bool Run(const std::function<short()>& call);
 
     Connection& m_connection;
     void* m_hStmt = nullptr;

@@ -40,7 +40,7 @@ QByteArray Binary(int size)
 
 }  // namespace
 
-TEST_P(TableRecordsets, InfoRowsAreWrittenAndFoundThroughTheRowIdentity)
+TEST_P(TableRecordsets, InfoRowsAreWrittenAndFoundByKindIdentifierAndName)
 {
     {
         CInfo info(m_db.get());
