@@ -11,6 +11,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -19,8 +23,6 @@ using platform::framework::PrintInfo;
 namespace {
 
 constexpr int kMaxKeywords = 100;
-constexpr int kMeasureHeight = 1 << 24;  // "unbounded" height of a rectangle being measured
-constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
 constexpr int kLineFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 // "Times New Roman" whose lines are `height` device pixels high.
@@ -36,6 +38,44 @@ QFont PrintFont(int height, int weight, bool italic, QPaintDevice* device)
         font.setPixelSize(std::max(1, height * height / cell));
     return font;
 }
+
+// Word-wrapped text in a column `width` pixels wide: lines break after a blank where they
+// can and anywhere in a word longer than a line; line feeds end lines; tabs stop every eight
+// average characters. Measuring and printing lay the text out the same way.
+class WrappedText {
+public:
+    WrappedText(const QFont& font, QPaintDevice* device, int width, const QString& text)
+        : m_layout(Normalised(text), font, device)
+    {
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(8.0 * QFontMetricsF(font, device).averageCharWidth());
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        m_layout.endLayout();
+        m_nHeight = int(std::ceil(y));
+    }
+    int Height() const { return m_nHeight; }
+    void Draw(QPainter& dc, const QPoint& topLeft) const { m_layout.draw(&dc, topLeft); }
+
+private:
+    static QString Normalised(QString text)
+    {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        return text;
+    }
+
+    QTextLayout m_layout;
+    int m_nHeight = 0;
+};
 
 }  // namespace
 
@@ -221,8 +261,12 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
         dc.setFont(font);
         dc.drawText(r, flags, text);
     };
-    const auto wrappedHeight = [&](const QFontMetrics& metrics, int width, const QString& text) {
-        return metrics.boundingRect(QRect(0, 0, width, kMeasureHeight), kWrapFlags, text).height();
+    const auto wrappedHeight = [&](const QFont& font, int width, const QString& text) {
+        return WrappedText(font, device, width, text).Height();
+    };
+    const auto putWrapped = [&](const QFont& font, const QRect& r, const QString& text) {
+        if (draw)
+            WrappedText(font, device, r.width(), text).Draw(dc, r.topLeft());
     };
 
     // 1. The thumbnail, on the record's first page.
@@ -277,7 +321,7 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
                 // cut at the page's end only when the page holds nothing else.
                 const int valueTop = y + lh;
                 const int width = pw - (valueTop < boxBottom ? boxWidth : 0);
-                QRect r(left, valueTop, width, wrappedHeight(regular, width, value));
+                QRect r(left, valueTop, width, wrappedHeight(m_fontRegular, width, value));
                 RoundUpToLines(r, regular, lh);
                 if (r.top() + r.height() > ph) {
                     if (y > top) {
@@ -290,7 +334,7 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
                 if (draw) {
                     dc.save();
                     dc.setClipRect(r);
-                    put(m_fontRegular, r, kWrapFlags, value);
+                    putWrapped(m_fontRegular, r, value);
                     dc.restore();
                 }
                 y = r.top() + r.height();
@@ -323,9 +367,9 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
         if (!lines.isEmpty()) {
             y += lh / 2;
             put(m_fontBold, QRect(left, y, room, lh), kLineFlags, m_strKeywordLabel + QLatin1Char(':'));
-            QRect r(left, y + lh, room, wrappedHeight(italic, room, lines));
+            QRect r(left, y + lh, room, wrappedHeight(m_fontItalic, room, lines));
             RoundUpToLines(r, italic, lh);
-            put(m_fontItalic, r, kWrapFlags, lines);
+            putWrapped(m_fontItalic, r, lines);
             y += lh + r.height();
         }
         ++m_nNextField;
@@ -352,7 +396,7 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
             y = std::max(y, boxBottom + 2 * lh);
         const int room = ph - y - top;
         const QStringView rest = QStringView(text).mid(offset);
-        const auto heightOf = [&](int n) { return wrappedHeight(regular, pw, rest.left(n).toString()); };
+        const auto heightOf = [&](int n) { return wrappedHeight(m_fontRegular, pw, rest.left(n).toString()); };
         int n = CountWrappedChars(rest, room / lh, pw * 3 / lh);
         if (n > 0 && heightOf(n) > room) {
             // Back to the last break character whose text still fits; the height only grows with
@@ -389,7 +433,7 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
             n = 1;  // every page moves the text on
         const QString chunk = rest.left(n).toString();
         const QRect r(left, y, pw, std::max(0, heightOf(n)));
-        put(m_fontRegular, r, kWrapFlags, chunk);
+        putWrapped(m_fontRegular, r, chunk);
         y += r.height();
         m_nOffset = offset + n;
         if (m_nOffset >= text.size())
