@@ -109,7 +109,7 @@ protected:
     // Info Sheets of every record through the range dialog, as printing or as a preview.
     bool Prepare(CThumbView* view, PrintInfo& info)
     {
-        AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) {
+        const auto answer = AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) {
             CheckAndOk(dlg, {{CPrintRangeDlg::IDC_RANGE_ALL, 1}, {CPrintRangeDlg::IDC_STYLE_INFO_SHEETS, 1}});
         });
         return view->OnPreparePrinting(info);

@@ -31,15 +31,16 @@ SettingsScope::~SettingsScope()
     theApp.m_hUserKey.reset();
 }
 
-void AnswerNextDialog(unsigned templateId, std::function<void(platform::framework::Dialog&)> act, int* answered)
+std::unique_ptr<QObject> AnswerNextDialog(unsigned templateId, std::function<void(platform::framework::Dialog&)> act,
+                                          int* answered)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, templateId, act, answered] {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, templateId, act, answered] {
         auto* dlg = dynamic_cast<platform::framework::Dialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible())
             return;
-        timer->stop();
-        timer->deleteLater();
+        t->stop();
         if (dlg->TemplateId() != templateId) {
             ADD_FAILURE() << "unexpected dialog " << dlg->TemplateId();
             dlg->EndDialog(platform::framework::IDCANCEL);
@@ -49,7 +50,8 @@ void AnswerNextDialog(unsigned templateId, std::function<void(platform::framewor
             ++*answered;
         act(*dlg);
     });
-    timer->start(10);
+    t->start(10);
+    return timer;
 }
 
 void CheckAndOk(platform::framework::Dialog& dlg, std::initializer_list<std::pair<int, int>> checks)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QPrinter;
 
 // What the printing tests share: a private settings store behind theApp, the modal dialogs
@@ -22,9 +23,10 @@ public:
 };
 
 // Answers the next modal dialog of the framework with `act` (from the event loop, once it is
-// shown); a dialog of another template is cancelled and fails the test. Returns how many were
-// answered so far through the counter.
-void AnswerNextDialog(unsigned templateId, std::function<void(platform::framework::Dialog&)> act, int* answered = nullptr);
+// shown); a dialog of another template is cancelled and fails the test. Counts the dialogs
+// answered in *answered. The watch ends with the answer, or when the returned object goes.
+[[nodiscard]] std::unique_ptr<QObject> AnswerNextDialog(unsigned templateId, std::function<void(platform::framework::Dialog&)> act,
+                                          int* answered = nullptr);
 // Sets a radio button or check box and presses OK.
 void CheckAndOk(platform::framework::Dialog& dlg, std::initializer_list<std::pair<int, int>> checks);
 

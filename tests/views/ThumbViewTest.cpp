@@ -217,7 +217,7 @@ TEST_F(ThumbViewTest, ThumbnailPagesPrintToPdf)
     CThumbView* view = Show(45, 3, 2);
     ASSERT_TRUE(view);
     int asked = 0;
-    AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) {
+    const auto answer = AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) {
         auto& range = dynamic_cast<CPrintRangeDlg&>(dlg);
         EXPECT_EQ(range.m_nSelected, 1);  // nothing selected, a current record
         EXPECT_EQ(range.m_nTotal, 45);
@@ -261,7 +261,7 @@ TEST_F(ThumbViewTest, ThumbnailPagesPrintToPdf)
     // Asked again, and cancelled: nothing, and not a word.
     theApp.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ThumbPrintDontAsk"), 0);
     m_doc->m_selection.AddRange(1, 1);
-    AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) { dlg.EndDialog(platform::framework::IDCANCEL); });
+    const auto cancel = AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) { dlg.EndDialog(platform::framework::IDCANCEL); });
     m_boxes.clear();
     EXPECT_FALSE(view->OnPreparePrinting(none));
     EXPECT_TRUE(m_boxes.empty());
