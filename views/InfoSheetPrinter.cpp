@@ -15,6 +15,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <optional>
 
 #include <algorithm>
 
@@ -62,14 +63,31 @@ public:
         m_nHeight = int(std::ceil(y));
     }
     int Height() const { return m_nHeight; }
+    // The characters of the whole lines that end within `height` pixels.
+    int CharactersWithin(int height) const
+    {
+        int end = 0;
+        for (int i = 0; i < m_layout.lineCount(); ++i) {
+            const QTextLine line = m_layout.lineAt(i);
+            if (line.y() + line.height() > height)
+                break;
+            end = line.textStart() + line.textLength();
+        }
+        return end;
+    }
     void Draw(QPainter& dc, const QPoint& topLeft) const { m_layout.draw(&dc, topLeft); }
 
 private:
+    // Line feeds as line separators, of the same length, so that positions in the layout are
+    // positions in the text.
     static QString Normalised(QString text)
     {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('\n'))
+                text[i] = QChar::LineSeparator;
+            else if (text[i] == QLatin1Char('\r'))
+                text[i] = i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? QChar(u' ') : QChar(QChar::LineSeparator);
+        }
         return text;
     }
 
@@ -396,44 +414,26 @@ void CInfoSheetPrinter::LayOutPage(QPainter& dc, PrintInfo& info, bool draw)
             y = std::max(y, boxBottom + 2 * lh);
         const int room = ph - y - top;
         const QStringView rest = QStringView(text).mid(offset);
-        const auto heightOf = [&](int n) { return wrappedHeight(m_fontRegular, pw, rest.left(n).toString()); };
+        // One layout of what may fit: the whole lines within the room tell how much does, and
+        // the text goes back from there to the last break character.
         int n = CountWrappedChars(rest, room / lh, pw * 3 / lh);
-        if (n > 0 && heightOf(n) > room) {
-            // Back to the last break character whose text still fits; the height only grows with
-            // the length, so the break positions are halved rather than walked.
-            std::vector<int> breaks;  // character counts that end just after a break character
-            for (int p = 0; p + 1 < n; ++p)
+        std::optional<WrappedText> layout(std::in_place, m_fontRegular, device, pw, rest.left(n).toString());
+        if (n > 0 && layout->Height() > room) {
+            const int fits = layout->CharactersWithin(room);
+            int cut = 0;
+            for (int p = std::min(fits, n - 1) - 1; p >= 0 && cut == 0; --p)
                 if (IsBreakCharacter(rest[p]))
-                    breaks.push_back(p + 1);
-            int fit = 0;
-            for (int lo = 0, hi = int(breaks.size()) - 1; lo <= hi;) {
-                const int mid = (lo + hi) / 2;
-                if (heightOf(breaks[std::size_t(mid)]) <= room) {
-                    fit = breaks[std::size_t(mid)];
-                    lo = mid + 1;
-                } else {
-                    hi = mid - 1;
-                }
-            }
-            if (fit == 0) {
-                // No break character to go back to: the text is cut mid-word.
-                for (int lo = 1, hi = n - 1; lo <= hi;) {
-                    const int mid = (lo + hi) / 2;
-                    if (heightOf(mid) <= room) {
-                        fit = mid;
-                        lo = mid + 1;
-                    } else {
-                        hi = mid - 1;
-                    }
-                }
-            }
-            n = fit;
-        }
-        if (n == 0 && !rest.isEmpty())
+                    cut = p + 1;
+            // No break character to go back to: the text is cut mid-word.
+            n = std::max(cut > 0 ? cut : fits, 1);
+            layout.emplace(m_fontRegular, device, pw, rest.left(n).toString());
+        } else if (n == 0 && !rest.isEmpty()) {
             n = 1;  // every page moves the text on
-        const QString chunk = rest.left(n).toString();
-        const QRect r(left, y, pw, std::max(0, heightOf(n)));
-        putWrapped(m_fontRegular, r, chunk);
+            layout.emplace(m_fontRegular, device, pw, rest.left(n).toString());
+        }
+        const QRect r(left, y, pw, layout->Height());
+        if (draw)
+            layout->Draw(dc, r.topLeft());
         y += r.height();
         m_nOffset = offset + n;
         if (m_nOffset >= text.size())
