@@ -37,3 +37,6 @@ private:
 // Strings of the range captions: a format with the count.
 inline constexpr unsigned IDS_PRINT_SELECTED_RECORDS = 24;
 inline constexpr unsigned IDS_PRINT_ALL_RECORDS = 25;
+// What a view that asks says when there is nothing to print.
+inline constexpr unsigned IDS_PRINT_NOTHING_SELECTED = 30960;  // no selection, no current record
+inline constexpr unsigned IDS_PRINT_NO_RECORDS = 30961;        // an empty list

@@ -144,9 +144,6 @@ private:
 };
 
 inline constexpr unsigned IDS_THUMB_ELLIPSIS = 30268;
-// Messages of a print that has nothing to print.
-inline constexpr unsigned IDS_PRINT_NOTHING_SELECTED = 30960;
-inline constexpr unsigned IDS_PRINT_NO_RECORDS = 30961;
 // State icons of the caption strip: image, sound and movie records, file present or missing.
 inline constexpr unsigned IDI_IMAGE_PRESENT = 149, IDI_IMAGE_MISSING = 147;
 inline constexpr unsigned IDI_SOUND_PRESENT = 211, IDI_SOUND_MISSING = 212;
