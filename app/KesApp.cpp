@@ -80,6 +80,8 @@ CKesApp::CKesApp()
 {
     m_strProductVersion = QStringLiteral(" 4.00");
     OnCommand(ID_REFRESH_VOLUMES, [this] { OnRefreshVolumes(); });
+    OnCommand(ID_PRINT_OPTIONS, [this] { OnPrintOptions(); });
+    OnUpdateCommand(ID_PRINT_OPTIONS, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
     // Iomega default drive: only while such a drive is known, which needs its library.
     OnCommand(ID_IOMEGA_DRIVE, [] {});
     OnUpdateCommand(ID_IOMEGA_DRIVE, [](CmdUI& ui) { ui.Enable(IomegaDrives().GetDriveCount() > 0); });

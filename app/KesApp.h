@@ -52,6 +52,7 @@ inline constexpr unsigned IDR_MAINFRAME = 1;
 // Command ids the application object handles.
 inline constexpr unsigned ID_REFRESH_VOLUMES = 27807;
 inline constexpr unsigned ID_IOMEGA_DRIVE = 27860;
+inline constexpr unsigned ID_PRINT_OPTIONS = 27822;
 
 // At most this many open collections are remembered for the next start.
 inline constexpr int KES_MAX_REOPEN = 16;
@@ -147,6 +148,8 @@ public:
     void RefreshAllViews();
     void OnRefreshVolumes();  // command 27807: ResetDriveTable, then RefreshAllViews
     void OnMountsChanged();   // a file system was mounted or unmounted
+    // Command 27822: the print options dialog over the stored print choices; not while busy.
+    void OnPrintOptions();
     void WatchMounts();       // starts noticing mounts; call once the main window exists
     // Writes the open-collection list "OpenDatabases" and the clean-exit mark.
     void SaveOpenCollections();

@@ -1,5 +1,7 @@
 #include "ThumbView.h"
 
+#include "PrintRangeDlg.h"
+
 #include "app/KesApp.h"
 #include "app/KesMessages.h"
 #include "document/KesDoc.h"
@@ -8,6 +10,7 @@
 #include "media/DIB.h"
 
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 
 #include <QAbstractSlider>
@@ -35,12 +38,6 @@ constexpr int kMaxCoordinate = 32766;
 constexpr int kPrintThumbSize = 128;
 constexpr int kPrintCellGap = 8;    // pixels between printed cells, before scaling
 
-CThumbView::PrintRangeAsker& Asker()
-{
-    static CThumbView::PrintRangeAsker asker;
-    return asker;
-}
-
 // A 1-pixel line from (x1, y1) up to, not including, (x2, y2); horizontal or vertical.
 void Line(QPainter& dc, int x1, int y1, int x2, int y2)
 {
@@ -62,11 +59,6 @@ void Outline(QPainter& dc, const QRect& r, const QColor& colour)
 }
 
 }  // namespace
-
-void CThumbView::SetPrintRangeAsker(PrintRangeAsker asker)
-{
-    Asker() = std::move(asker);
-}
 
 CThumbView::CThumbView()
 {
@@ -715,29 +707,48 @@ bool CThumbView::PrintOptions()
     m_savedSelection.m_pOwner = doc->m_selection.m_pOwner;
     m_nSavedCurrent = doc->m_selection.m_nCurrent;
     const int count = RecordCount();
-    if (count == 0)
+    if (count == 0) {
+        platform::framework::MessageBoxId(IDS_PRINT_NO_RECORDS, platform::framework::MB_OK | platform::framework::MB_ICONINFORMATION);
         return false;
+    }
     const QString section = QString::fromLatin1(CKesAppBase::SETTINGS_SECTION);
     const bool dontAsk = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintDontAsk"), 0) != 0;
-    int range = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintRange"), 0);
-    int style = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintStyle"), 0);
+    // Stored values other than the two choices count as the first.
+    int range = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintRange"), 0) == 1 ? 1 : 0;
+    int style = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintStyle"), 0) == 1 ? 1 : 0;
     int selected = doc->m_selection.Count();
     if (selected == 0 && doc->m_selection.m_nCurrent >= 0)
         selected = 1;
-    if (!dontAsk && Asker()) {
-        if (!Asker()(selected, count, range, style))
+    if (!dontAsk) {
+        CPrintRangeDlg dlg(this);
+        dlg.m_nRange = range;
+        dlg.m_nStyle = style;
+        dlg.m_nTotal = count;
+        dlg.m_nSelected = selected;
+        dlg.m_bListMode = false;
+        if (dlg.DoModal() != platform::framework::IDOK)
             return false;
+        range = dlg.m_nRange == 1 ? 1 : 0;
+        style = dlg.m_nStyle == 1 ? 1 : 0;
+        theApp.WriteProfileInt(section, QStringLiteral("ThumbPrintDontAsk"), dlg.m_bDontAsk ? 1 : 0);
         theApp.WriteProfileInt(section, QStringLiteral("ThumbPrintRange"), range);
         theApp.WriteProfileInt(section, QStringLiteral("ThumbPrintStyle"), style);
     }
     m_bInfoSheetMode = style == 1;
-    m_printRange.Copy(doc->m_selection);
+    CRangeSet& printRange = m_infoSheet.m_printRange;
+    printRange.Copy(doc->m_selection);
     if (range == 1)
-        m_printRange.AddRange(0, count - 1);
-    else if (range == 0 && m_printRange.RangeCount() == 0 && doc->m_selection.m_nCurrent >= 0)
-        m_printRange.AddRange(doc->m_selection.m_nCurrent, doc->m_selection.m_nCurrent);
+        printRange.AddRange(0, count - 1);
+    else if (printRange.RangeCount() == 0 && doc->m_selection.m_nCurrent >= 0)
+        printRange.AddRange(doc->m_selection.m_nCurrent, doc->m_selection.m_nCurrent);
     m_bSelectionSaved = true;
-    return m_printRange.RangeCount() > 0;
+    if (printRange.RangeCount() == 0) {
+        // Stored as "the selected records, without asking", with nothing selected or current.
+        EndPrintJob();
+        platform::framework::MessageBoxId(IDS_PRINT_NOTHING_SELECTED, platform::framework::MB_OK | platform::framework::MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
 }
 
 bool CThumbView::OnPreparePrinting(PrintInfo& info)
@@ -766,27 +777,39 @@ void CThumbView::ComputePrintGeometry(int horzRes, int vertRes)
     m_nPrintOffsetX = std::max(0, (horzRes - pitchX * m_nPrintColumns) / 2);
     m_nPrintOffsetY = std::max(0, (vertRes - pitchY * m_nPrintRows) / 2);
     const int perPage = m_nPrintColumns * m_nPrintRows;
-    m_nPrintPages = int((m_printItems.size() + perPage - 1) / perPage);
+    m_nPrintPages = int((m_infoSheet.m_printItems.size() + perPage - 1) / perPage);
 }
 
 void CThumbView::OnBeginPrinting(QPainter& dc, PrintInfo& info)
 {
     info.m_nCurPage = 1;
-    m_printItems.clear();
-    // One Info Sheet per record needs the Info Sheet printer; until it is there the records
-    // print as thumbnail pages, so the items are always list positions.
-    m_bInfoSheetMode = false;
+    // Filled again for every run: a print preview runs the whole flow for each rendering.
+    std::vector<std::int32_t>& items = m_infoSheet.m_printItems;
+    items.clear();
+    CKesDoc* doc = GetDocument();
     const int count = RecordCount();
+    const CRangeSet& printRange = m_infoSheet.m_printRange;
     std::int32_t first = 0, last = 0, value = 0;
-    for (auto pos = m_printRange.GetHeadPosition(); m_printRange.GetNext(pos, first, last, value);)
-        for (std::int64_t p = std::max(first, 0); p <= std::min(last, count - 1); ++p)
-            m_printItems.push_back(std::int32_t(p));
-    if (m_printItems.empty()) {
+    for (auto pos = printRange.GetHeadPosition(); doc && printRange.GetNext(pos, first, last, value);) {
+        for (std::int64_t p = std::max(first, 0); p <= std::min(last, count - 1); ++p) {
+            if (!m_bInfoSheetMode) {
+                items.push_back(std::int32_t(p));
+            } else if (const std::int32_t id = doc->m_mainSet.GetIDAt(int(p)); id > 0) {
+                items.push_back(id);
+            }
+        }
+    }
+    if (items.empty()) {
         info.m_bContinuePrinting = false;
         info.SetMaxPage(0);
         return;
     }
     m_bPrinting = true;
+    if (m_bInfoSheetMode) {
+        m_infoSheet.m_pDoc = doc;
+        m_infoSheet.OnBeginPrinting(dc, info);
+        return;
+    }
     ComputePrintGeometry(dc.device()->width(), dc.device()->height());
     info.SetMaxPage(m_nPrintPages);
 }
@@ -795,35 +818,58 @@ void CThumbView::OnPrepareDC(QPainter& dc, PrintInfo* pInfo)
 {
     if (!pInfo || !m_bPrinting)
         return;
-    if (pInfo->m_nCurPage > m_nPrintPages)
+    if (m_bInfoSheetMode)
+        m_infoSheet.OnPrepareDC(dc, *pInfo);
+    else if (pInfo->m_nCurPage > m_nPrintPages)
         pInfo->m_bContinuePrinting = false;
 }
 
 void CThumbView::OnPrint(QPainter& dc, PrintInfo& info)
 {
-    if (!m_bPrinting || info.m_nCurPage > m_nPrintPages)
+    if (!m_bPrinting)
         return;
+    if (m_bInfoSheetMode) {
+        m_infoSheet.PrintPage(dc, info);
+        return;
+    }
+    if (info.m_nCurPage > m_nPrintPages)
+        return;
+    const std::vector<std::int32_t>& items = m_infoSheet.m_printItems;
     const int perPage = m_nPrintColumns * m_nPrintRows;
     const std::size_t start = std::size_t(info.m_nCurPage - 1) * perPage;
-    for (int k = 0; k < perPage && start + k < m_printItems.size(); ++k)
-        DrawCell(dc, m_printItems[start + k], PART_IMAGE, k);
+    for (int k = 0; k < perPage && start + k < items.size(); ++k)
+        DrawCell(dc, items[start + k], PART_IMAGE, k);
 }
 
 void CThumbView::OnEndPrinting(QPainter& dc, PrintInfo& info)
 {
-    m_printItems.clear();
-    m_bInfoSheetMode = false;
+    if (m_bInfoSheetMode && m_bPrinting)
+        m_infoSheet.OnEndPrinting(dc, info);
+    m_infoSheet.m_printItems.clear();
     m_bPrinting = false;  // the print geometry stays for a look afterwards; unused on screen
+    // A preview renders its pages again whenever asked: the job ends with the preview.
+    if (!info.m_bPreview)
+        EndPrintJob();
+}
+
+void CThumbView::OnEndPrintPreview()
+{
+    EndPrintJob();
+    if (m_bRemaximize) {
+        m_bRemaximize = false;
+        if (platform::framework::ChildFrame* frame = GetParentFrame())
+            QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
+    }
+}
+
+void CThumbView::EndPrintJob()
+{
+    m_bInfoSheetMode = false;
     CKesDoc* doc = GetDocument();
     if (m_bSelectionSaved && doc) {
         doc->m_selection.Copy(m_savedSelection);
         doc->m_selection.m_pOwner = m_savedSelection.m_pOwner ? m_savedSelection.m_pOwner : doc;
         doc->m_selection.m_nCurrent = m_nSavedCurrent;
         m_bSelectionSaved = false;
-    }
-    if (m_bRemaximize) {
-        m_bRemaximize = false;
-        if (platform::framework::ChildFrame* frame = GetParentFrame())
-            QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
     }
 }

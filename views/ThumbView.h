@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InfoSheetPrinter.h"
+
 #include "document/DocSelection.h"
 #include "document/RangeSet.h"
 
@@ -12,7 +14,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class CKesDoc;
@@ -46,6 +47,7 @@ public:
     void OnBeginPrinting(QPainter& dc, platform::framework::PrintInfo& info) override;
     void OnPrint(QPainter& dc, platform::framework::PrintInfo& info) override;
     void OnEndPrinting(QPainter& dc, platform::framework::PrintInfo& info) override;
+    void OnEndPrintPreview() override;
 
     // Cell parts of DrawCell.
     enum CellPart { PART_FRAME = 0, PART_IMAGE = 1, PART_MARKERS = 2, PART_CAPTION = 3 };
@@ -64,17 +66,13 @@ public:
     DIB* GetCellImage(int position, bool load);
     bool IsCellFilePresent(int position);
     std::int32_t GetTopRecordID() const;
-    // The print-range question; true when there is something to print.
+    // The print-range question (unless the user said not to ask again); true when there is
+    // something to print. Nothing to print is said in a message; Cancel says nothing.
     bool PrintOptions();
     // The client area changed size: columns, rows, margin and scroll range.
     void Layout(int cx, int cy);
     // A scroll-bar action (QAbstractSlider::SliderAction) with the track position.
     void OnVScroll(int action, int trackPosition);
-
-    // The print-range question (selected count, total count; range and style in and out);
-    // false cancels. Without one the stored choice is used.
-    using PrintRangeAsker = std::function<bool(int selected, int total, int& range, int& style)>;
-    static void SetPrintRangeAsker(PrintRangeAsker asker);
 
     int ClientWidth() const;
     int ClientHeight() const { return height(); }
@@ -90,8 +88,9 @@ public:
     CDocSelection m_savedSelection;          // the document's selection while printing
     std::int32_t m_nSavedCurrent = -1;       // its current position then
     bool m_bInfoSheetMode = false;           // printing one Info Sheet per record
-    CRangeSet m_printRange;                  // list positions to print
-    std::vector<std::int32_t> m_printItems;  // positions (thumbnail pages) or records, in order
+    // Prints the Info Sheets; its print range (list positions) and item list (positions for
+    // thumbnail pages, records for Info Sheets) serve both kinds of printout.
+    CInfoSheetPrinter m_infoSheet;
     int m_nTopCell = 0;                      // list position of the first visible cell
     int m_nLastTopCell = 0;                  // largest top cell
     int m_nRows = 1;                         // whole rows shown
@@ -118,6 +117,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void EndPrintJob();  // the Info Sheet mode ends, the selection is the document's again
     platform::framework::LRESULT OnIdleUpdate(platform::framework::WPARAM, platform::framework::LPARAM count);
     bool IsFrameMaximized() const;
     bool IsFrameMinimized() const;

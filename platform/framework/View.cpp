@@ -84,9 +84,9 @@ bool View::DoPrint(QPrinter& printer, PrintInfo& info)
     if (!painter.begin(&printer))
         return false;
     OnBeginPrinting(painter, info);
-    const int last = std::min(info.m_nToPage, info.m_nMaxPage);
+    // The view may learn its last page while printing.
     bool first = true;
-    for (int page = std::max(info.m_nFromPage, info.m_nMinPage); page <= last; ++page) {
+    for (int page = std::max(info.m_nFromPage, info.m_nMinPage); page <= std::min(info.m_nToPage, info.m_nMaxPage); ++page) {
         info.m_nCurPage = page;
         OnPrepareDC(painter, &info);
         if (!info.m_bContinuePrinting)
@@ -136,6 +136,7 @@ bool View::PrintPreview()
         DoPrint(*printer, run);
     });
     preview.exec();
+    OnEndPrintPreview();
     return true;
 }
 

@@ -57,6 +57,10 @@ public:
     virtual void OnBeginPrinting(QPainter& painter, PrintInfo& info) {}
     virtual void OnPrint(QPainter& painter, PrintInfo& info) { OnDraw(painter); }
     virtual void OnEndPrinting(QPainter& painter, PrintInfo& info) {}
+    // The preview window closed. The preview runs the flow from OnBeginPrinting to
+    // OnEndPrinting once per rendering of its pages, after one OnPreparePrinting; what that
+    // set up for the whole preview ends here.
+    virtual void OnEndPrintPreview() {}
 
     bool OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI) override;
 

@@ -2,8 +2,10 @@
 
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
+#include "tests/views/PrintTestSupport.h"
 
 #include "app/KesApp.h"
+#include "views/PrintRangeDlg.h"
 #include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
@@ -47,11 +49,6 @@ protected:
         theApp.SetColors();
         m_template = std::make_unique<DocTemplate>(
             13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
-    }
-    void TearDown() override
-    {
-        CThumbView::SetPrintRangeAsker({});
-        DocumentTest::TearDown();
     }
     // A collection of `count` records with thumbnails, shown in a thumbnail view whose client
     // area holds columns x rows whole cells.
@@ -216,22 +213,21 @@ int PdfPages(const QString& path)
 
 TEST_F(ThumbViewTest, ThumbnailPagesPrintToPdf)
 {
+    SettingsScope settings(m_dir.filePath(QStringLiteral("registry.conf")));
     CThumbView* view = Show(45, 3, 2);
     ASSERT_TRUE(view);
     int asked = 0;
-    CThumbView::SetPrintRangeAsker([&](int selected, int total, int& range, int& style) {
-        ++asked;
-        EXPECT_EQ(selected, 1);  // nothing selected, a current record
-        EXPECT_EQ(total, 45);
-        range = 1;  // all records
-        style = 0;
-        return true;
-    });
+    const auto answer = AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) {
+        auto& range = dynamic_cast<CPrintRangeDlg&>(dlg);
+        EXPECT_EQ(range.m_nSelected, 1);  // nothing selected, a current record
+        EXPECT_EQ(range.m_nTotal, 45);
+        CheckAndOk(dlg, {{CPrintRangeDlg::IDC_RANGE_ALL, 1}, {CPrintRangeDlg::IDC_STYLE_OWN, 1}});
+    }, &asked);
     m_doc->m_selection.AddRange(2, 3);
 
+    const QString pdf = m_dir.filePath(QStringLiteral("thumbs.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString pdf = m_dir.filePath(QStringLiteral("thumbs.pdf"));
     printer.setOutputFileName(pdf);
     printer.setResolution(300);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -250,15 +246,25 @@ TEST_F(ThumbViewTest, ThumbnailPagesPrintToPdf)
     EXPECT_TRUE(m_doc->m_selection.Contains(3));
     EXPECT_EQ(m_doc->m_selection.m_nCurrent, 0);
 
-    // The selected records with nothing selected and no current record: nothing to print.
-    CThumbView::SetPrintRangeAsker([](int, int, int& range, int&) { range = 0; return true; });
+    // Stored: the selected records, without asking. With nothing selected and no current
+    // record there is nothing to print, and the user is told so.
+    theApp.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ThumbPrintDontAsk"), 1);
+    theApp.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ThumbPrintRange"), 0);
     m_doc->m_selection.RemoveAll(false);
     m_doc->m_selection.m_nCurrent = -1;
     platform::framework::PrintInfo none;
+    m_boxes.clear();
     EXPECT_FALSE(view->OnPreparePrinting(none));
-    CThumbView::SetPrintRangeAsker([](int, int, int&, int&) { return false; });  // Cancel
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("There is nothing to print"))) << m_boxes[0].text.toStdString();
+
+    // Asked again, and cancelled: nothing, and not a word.
+    theApp.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ThumbPrintDontAsk"), 0);
     m_doc->m_selection.AddRange(1, 1);
+    const auto cancel = AnswerNextDialog(CPrintRangeDlg::IDD, [](platform::framework::Dialog& dlg) { dlg.EndDialog(platform::framework::IDCANCEL); });
+    m_boxes.clear();
     EXPECT_FALSE(view->OnPreparePrinting(none));
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(ThumbViewTest, ANewWindowShowsThumbnailsAndReopensWhereItWasLeft)
