@@ -126,7 +126,7 @@ public:
     QString m_strSitePath;               // the start page below the web root, '/' separated
     QSet<QString> m_labelsReported;      // field names told missing once
 
-    static constexpr qint64 kMaxPageBytes = 256 << 20;
+    static constexpr qint64 kMaxPageBytes = 64 << 20;
 
 protected:
     virtual void StepProgress(CStatusProgress* progress, int current) {}
