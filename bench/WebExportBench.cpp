@@ -1,0 +1,135 @@
+// A web site of large JPEGs (CHTMLExport::GenerateSite, thumbnail pages linked to full-image
+// pages), with the full images copied and then recompressed, beside making the same files'
+// thumbnails alone (DIB::LoadThumbnail into the site's 96-pixel box) in the same run. By hand:
+//
+//     QT_QPA_PLATFORM=offscreen kes_bench_webexport [count]      (default 1000 files)
+//
+// Makes `count` 4000 x 3000 (12-megapixel) JPEGs (a few different pictures under distinct
+// names), adds them to a new SQLite collection, warms the page cache, then prints milliseconds
+// per record for each pass and its ratio to the thumbnails alone. The figures to aim at: a site
+// with copied full images under 1.5 times the thumbnails, one with recompressed full images
+// (fitted into 640 x 480) under 2.5 times: each picture is loaded once, at the size needed.
+
+#include "BenchSupport.h"
+
+#include "app/KesApp.h"
+#include "document/KesDoc.h"
+#include "media/DIB.h"
+#include "output/HTMLExport.h"
+
+#include "platform/framework/EventHost.h"
+#include "platform/framework/ResourceManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using kes::bench::Clock;
+using kes::bench::Seconds;
+
+constexpr int kDistinctPictures = 16;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    kes::bench::PrepareEnvironment(dir);
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    platform::framework::EventHost host(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
+    platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
+
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    const int distinct = std::min(count, kDistinctPictures);
+    std::printf("making %d JPEGs of 4000 x 3000 (%d different pictures)...\n", count, distinct);
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        if (i < distinct) {
+            DIB dib;
+            if (!dib.CreateFromBitmap(kes::bench::Scene(i)) || !dib.SaveAsJpeg(path, 90))
+                return 1;
+        } else if (!QFile::copy(files[i % distinct], path)) {
+            return 1;
+        }
+        files << path;
+    }
+
+    auto doc = std::make_unique<CKesDoc>();
+    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
+    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
+    if (!doc->OpenNewDatabase(dir.filePath(QStringLiteral("site.kes")))) {
+        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+        return 1;
+    }
+    std::printf("adding them to a collection...\n");
+    CRecordIDList list;
+    for (const QString& file : files) {
+        const long id = doc->AddImageFile(file, -1, false, false, true);
+        if (id <= 0) {
+            std::fprintf(stderr, "%s not added: %s\n", qPrintable(file), qPrintable(doc->m_strAddError));
+            return 1;
+        }
+        list.Add(std::int32_t(id));
+    }
+    if (!doc->m_mainSet.Open())
+        return 1;
+
+    for (const QString& file : files) {  // the page cache holds every file from here on
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.read(1 << 20).isEmpty()) {
+            }
+    }
+    { DIB warm; warm.LoadThumbnail(files.first(), 96, 96); }
+
+    auto start = Clock::now();
+    for (const QString& file : files) {
+        DIB dib;
+        if (!dib.LoadThumbnail(file, 96, 96)) {
+            std::fprintf(stderr, "thumbnail failed: %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    const double thumbs = Seconds(start);
+
+    auto site = [&](bool recompress) {
+        CHTMLExport e(doc.get());
+        e.m_strWebRoot = dir.filePath(QStringLiteral("www"));
+        e.m_strDestinationPath = dir.filePath(recompress ? QStringLiteral("www/b/default.htm") : QStringLiteral("www/a/default.htm"));
+        e.m_strThumbTemplateFile = e.m_strTemplatePath + QStringLiteral("Thumbnails.htt");
+        e.m_strFITemplateFile = e.m_strTemplatePath + QStringLiteral("LargeImage.htt");
+        e.m_nLinkType = 1;
+        e.m_bSearchEngine = e.m_bMavletMaker = 0;
+        e.m_bRecompressJPG = recompress;
+        const auto begin = Clock::now();
+        if (!e.GenerateSite(&doc->m_db, list))
+            return -1.0;
+        return Seconds(begin);
+    };
+    const double copied = site(false);
+    const double recompressed = site(true);
+    if (copied < 0 || recompressed < 0)
+        return 1;
+
+    auto line = [&](const char* what, double seconds) {
+        std::printf("%-36s %8.2f ms per record  %5.2f x the thumbnails\n", what, seconds * 1000 / count, seconds / thumbs);
+    };
+    std::printf("records: %d\n", count);
+    line("DIB::LoadThumbnail 96", thumbs);
+    line("site, full images copied", copied);
+    line("site, full images recompressed", recompressed);
+    doc.release()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
