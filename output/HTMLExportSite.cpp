@@ -326,9 +326,11 @@ bool CHTMLExport::EmitPage(const QString& path, const CHTMLTemplate& tpl, CStatu
     if (!OpenPage(path, createId))
         return false;
     bool ok = EmitTemplate(tpl, progress);
-    ok = ClosePage() && ok;
-    if (!ok && emitId)
-        ReportStepFailure(false, emitId, path);
+    const bool written = ClosePage();
+    ok = written && ok;
+    // A page that could not be written is always told; a stop by the user is not.
+    if (!ok && (emitId || !written))
+        ReportStepFailure(false, emitId ? emitId : IDS_HTML_EMIT_FAILED, path);
     return ok;
 }
 
@@ -510,7 +512,7 @@ bool CHTMLExport::PrepareImage(int index, const CHTMLTemplate* fullImageTemplate
     const std::int32_t id = m_ids[index];
     m_pTemplateData->Position(index);
     const TemplateRecordFile file = m_pTemplateData->RecordFile();
-    if (!file.known)
+    if (!file.known || !QFileInfo::exists(file.path))
         return true;  // a record without its file gets no pictures
     const bool copyUnchanged = file.media || (!file.turned && ((file.jpeg && !m_bRecompressJPG) ||
                                                                (file.gif && !m_bRecompressGIF)));

@@ -221,6 +221,12 @@ TEST_P(SiteTest, FailuresAreReportedAndNeverSucceed)
              QDir().mkpath(Site(QStringLiteral("fi.htx")));
          },
          "The page could not be written:"},
+        {"page that cannot be written",
+         [this](CHTMLExport&) {
+             QDir().mkpath(Site());
+             QFile::link(QStringLiteral("/dev/full"), Site(QStringLiteral("default1.htm")));
+         },
+         "The page could not be written:"},
         {"Esc", [](CHTMLExport&) { theApp.m_bAbort = true; }, nullptr},
     };
     for (const Row& r : rows) {
