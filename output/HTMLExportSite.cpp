@@ -49,12 +49,6 @@ bool CopyReplacing(const QString& source, const QString& destination)
     return QFile::copy(source, destination);
 }
 
-// The turn of an EXIF orientation that swaps the sides: 5 to 8.
-bool ExifSwapsSides(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
 // The collection as the template language reads it: the main record set positioned on one
 // exported record at a time.
 class CKesSetTemplateData : public CTemplateData {
@@ -128,10 +122,8 @@ public:
         if (!m_file.media) {
             m_file.gif = CHTMLExport::IsGifFile(m_file.path);
             m_file.jpeg = !m_file.gif && CHTMLExport::IsJpegFile(m_file.path);
-            platform::imaging::FileInformation info;
-            const bool exifTurn = platform::imaging::FileInfo(m_file.path, info) == 0 && info.exifOrientation > 1;
-            platform::imaging::ClearErrors();
-            m_file.turned = exifTurn || m_set.GetRotation(id) != 0;
+            // The file's own EXIF turn is known once it is loaded (CHTMLExport::PrepareImage).
+            m_file.turned = m_set.GetRotation(id) != 0;
         }
         return m_file;
     }
@@ -511,43 +503,50 @@ bool CHTMLExport::PrepareImage(int index, const CHTMLTemplate* fullImageTemplate
 {
     const std::int32_t id = m_ids[index];
     m_pTemplateData->Position(index);
-    const TemplateRecordFile file = m_pTemplateData->RecordFile();
+    TemplateRecordFile file = m_pTemplateData->RecordFile();
     if (!file.known || !QFileInfo::exists(file.path))
         return true;  // a record without its file gets no pictures
-    const bool copyUnchanged = file.media || (!file.turned && ((file.jpeg && !m_bRecompressJPG) ||
-                                                               (file.gif && !m_bRecompressGIF)));
-    const bool recompress = m_bImagesUsed && !copyUnchanged;
+    const QString fullImageName = FullImageFileName(index, file);
+    bool copyUnchanged = file.media || (!file.turned && ((file.jpeg && !m_bRecompressJPG) ||
+                                                         (file.gif && !m_bRecompressGIF)));
 
-    // The picture is loaded once, at the largest size that is wanted of it.
+    // The picture is loaded once, at the smallest size that serves both the thumbnail and the
+    // full image: the decoder scales a JPEG down while it reads it.
     DIB picture;
-    bool loaded = false;
-    int shownWidth = 0, shownHeight = 0;
-    if (!file.media && (m_bThumbnailsUsed || recompress)) {
-        platform::imaging::FileInformation info;
-        const bool measured = platform::imaging::FileInfo(file.path, info) == 0 && info.header.biWidth > 0 &&
-                              info.header.biHeight > 0;
-        platform::imaging::ClearErrors();
-        const int rotation = NormaliseAngle(m_pSet->GetRotation(id));
-        const bool swapped = ExifSwapsSides(info.exifOrientation) != (rotation == 90 || rotation == 270);
+    int shownWidth = 0, shownHeight = 0, bits = 0;
+    const bool measured = !file.media && m_pSet->GetImageSize(id, shownWidth, shownHeight, bits, m_pDoc, 0) &&
+                          shownWidth > 0 && shownHeight > 0;
+    bool loadedForFull = false;
+    auto load = [&](bool forFull) {
+        int w = 0, h = 0;
         if (measured) {
-            shownWidth = swapped ? info.header.biHeight : info.header.biWidth;
-            shownHeight = swapped ? info.header.biWidth : info.header.biHeight;
-            int fw = 0, fh = 0;
-            if (recompress)
-                FitSize(true, shownWidth, shownHeight, m_nTargetWidth, m_nTargetHeight, false, fw, fh);
-            else
-                FitSize(true, shownWidth, shownHeight, m_nThumbWidth, m_nThumbHeight, false, fw, fh);
-            if (fw < shownWidth)
-                swapped ? platform::imaging::SetWantedLoadSize(fh, fw) : platform::imaging::SetWantedLoadSize(fw, fh);
+            FitSize(true, shownWidth, shownHeight, forFull ? m_nTargetWidth : m_nThumbWidth,
+                    forFull ? m_nTargetHeight : m_nThumbHeight, false, w, h);
+            // Square, so that it holds whichever way the file's own orientation turns it.
+            if (w < shownWidth || h < shownHeight)
+                platform::imaging::SetWantedLoadSize(std::max(w, h), std::max(w, h));
         }
-        loaded = picture.Load(file.path, rotation);
+        const bool ok = picture.Load(file.path, NormaliseAngle(m_pSet->GetRotation(id)));
         platform::imaging::SetWantedLoadSize(0, 0);
-        if (loaded && !measured) {
+        loadedForFull = forFull;
+        return ok;
+    };
+    if (!file.media && (m_bThumbnailsUsed || (m_bImagesUsed && !copyUnchanged))) {
+        if (!load(m_bImagesUsed && !copyUnchanged))
+            return true;  // a file that does not load gets no pictures either
+        // A picture its EXIF orientation turns is recompressed too: a copy would show unturned.
+        if (picture.m_exifRotation != 0 && copyUnchanged) {
+            copyUnchanged = false;
+            if (m_bImagesUsed && !loadedForFull && !load(true))
+                return true;
+        }
+        if (!measured) {
             shownWidth = picture.GetWidth();
             shownHeight = picture.GetHeight();
+        } else if (shownWidth != shownHeight &&
+                   (picture.GetWidth() > picture.GetHeight()) != (shownWidth > shownHeight)) {
+            std::swap(shownWidth, shownHeight);  // turned by the file, which the record did not know
         }
-        if (!loaded)
-            return true;  // a file that does not load gets no pictures either
     }
     auto shrinkTo = [&](DIB& image, int boxWidth, int boxHeight) {
         int w = 0, h = 0;
@@ -572,7 +571,7 @@ bool CHTMLExport::PrepareImage(int index, const CHTMLTemplate* fullImageTemplate
     }
     if (!m_bImagesUsed)
         return true;
-    const QString target = m_strSiteFolder + QStringLiteral("fi/") + FullImageFileName(index, file);
+    const QString target = m_strSiteFolder + QStringLiteral("fi/") + fullImageName;
     bool ok = false;
     if (copyUnchanged)
         ok = CopyReplacing(file.path, target);

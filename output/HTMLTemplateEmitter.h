@@ -28,7 +28,7 @@ struct TemplateRecordFile {
     bool media = false;   // a movie or a sound
     bool gif = false;     // a GIF file by name or by its format
     bool jpeg = false;    // a JPEG file by name or by its format
-    bool turned = false;  // shown turned (by the record or its EXIF orientation)
+    bool turned = false;  // turned by its record
 };
 
 // What the template language reads of the collection, for the record the emitter positions.

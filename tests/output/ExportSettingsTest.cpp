@@ -39,8 +39,9 @@ TEST_F(Settings, DefaultsOfThisSystemAndOurTemplatesInstalled)
             EXPECT_TRUE(QFile::exists(TemplateFolder() + QLatin1String(name))) << name;
         EXPECT_EQ(ReadFile(TemplateFolder() + QStringLiteral("Search.htt")), "mine");  // a user's file stays
         for (auto [name, kind] : {std::pair{"Thumbnails.htt", 1}, {"InfoSheet.htt", 2}, {"Search.htt", 0}, {"LargeImage.htt", 4}}) {
-            if (kind)
+            if (kind) {
                 EXPECT_TRUE(CHTMLExport::IsTemplateOfKind(TemplateFolder() + QLatin1String(name), kind)) << name;
+            }
         }
     }
     EXPECT_EQ(StoredText("HTML Export", "Template Path"), TemplateFolder());

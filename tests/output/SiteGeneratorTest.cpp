@@ -62,6 +62,9 @@ TEST_P(SiteTest, StaticSiteWithFullImages)
     EXPECT_EQ(QImage(Site(QStringLiteral("ti/00000003.jpg"))).size(), QSize(88, 96));
     EXPECT_TRUE(Read(Site(QStringLiteral("fi/00000003.htm"))).contains("width=443 height=480"));
     EXPECT_EQ(QImage(Site(QStringLiteral("fi/00000008.jpg"))).size(), QSize(548, 480));
+    // So is a JPEG its EXIF orientation turns.
+    EXPECT_NE(Read(Site(QStringLiteral("fi/00000009.jpg"))), Read(Source(QStringLiteral("p9.jpg"))));
+    EXPECT_EQ(QImage(Site(QStringLiteral("fi/00000009.jpg"))).size(), QSize(40, 60));
     const QByteArray page = Read(Site(QStringLiteral("fi/00000000.htm")));
     EXPECT_TRUE(page.contains("<img src=\"00000000.jpg\" width=60 height=40 alt=\"Title 0\">"));
     EXPECT_TRUE(page.contains("<a href=\"../default.htm\">Index</a>"));
@@ -235,8 +238,9 @@ TEST_P(SiteTest, FailuresAreReportedAndNeverSucceed)
         auto e = NewExport();
         r.setup(*e);
         EXPECT_FALSE(e->GenerateSite(m_db.get(), m_list)) << r.what;
-        if (r.message)
+        if (r.message) {
             EXPECT_NE(lastBox().find(r.message), std::string::npos) << r.what << ": " << lastBox();
+        }
         EXPECT_FALSE(QFile::exists(Site(QStringLiteral("secret.txt")))) << r.what;
         theApp.m_bAbort = false;
     }

@@ -95,6 +95,8 @@ void SiteTest::SetUp()
             ASSERT_TRUE(WriteImage(f.path, Picture(f.width, f.height), IMG_FORMAT_GIF));
         else if (i == 5 || i == 6)
             Write(f.path, QByteArray("movie ") + QByteArray::number(i));
+        else if (i == 9)
+            ASSERT_TRUE(WriteBytes(f.path, JpegWithExif(Picture(f.width, f.height), OrientationTiff(6))));
         else if (i != 7) {
             QDir().mkpath(QFileInfo(f.path).absolutePath());
             ASSERT_TRUE(Picture(f.width, f.height).save(f.path));
