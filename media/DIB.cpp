@@ -677,6 +677,13 @@ bool DIB::Resize(int width, int height, bool keepAspect)
     return Ok(img::Scale(m_image, tw, th, 2));
 }
 
+bool DIB::Shrink(int width, int height)
+{
+    if (IsEmpty() || width < 1 || height < 1)
+        return false;
+    return Ok(img::Scale(m_image, width, height, 1));
+}
+
 bool DIB::Sharpen(int amount)
 {
     if (IsEmpty())

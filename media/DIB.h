@@ -58,6 +58,8 @@ public:
     virtual bool Sharpen(int amount);
 
     bool Rotate(int angle);                       // turns the pixels to an absolute angle
+    // Scales to exactly width x height by area averaging: faster than Resize, for reductions.
+    bool Shrink(int width, int height);
     const platform::imaging::BitmapInfoHeader* GetInfoHeader();
     int GetPaletteSize();
     bool LoadFile(const QString& path, int page, int& angle);

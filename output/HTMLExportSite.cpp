@@ -25,7 +25,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace fw = platform::framework;
 using platform::odbc::OpenType;
@@ -40,13 +42,54 @@ QString CopyFailedText(const QString& source, const QString& destination)
         .arg(source, destination);
 }
 
+// Site files are plain writes: a site is written anew in whole, and waiting for the disk on
+// each of thousands of files would cost more than the pictures themselves.
+bool WritePlainFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    return file.flush() && file.error() == QFileDevice::NoError;
+}
+
 bool CopyReplacing(const QString& source, const QString& destination)
 {
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(destination).canonicalFilePath() &&
-        QFileInfo::exists(destination))
+    const QFileInfo from(source);
+    if (from.canonicalFilePath() == QFileInfo(destination).canonicalFilePath() && from.exists())
         return true;
-    QFile::remove(destination);
-    return QFile::copy(source, destination);
+    QFile in(source);
+    QFile out(destination);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // The kernel copies between the files when it can; else the bytes pass through here.
+    const int inFd = in.handle();
+    const int outFd = out.handle();
+    qint64 left = in.size();
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(inFd, nullptr, outFd, nullptr, std::size_t(left), 0);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    if (left > 0) {
+        if (!in.seek(in.size() - left) || !out.seek(in.size() - left))
+            return false;
+        while (left > 0) {
+            const QByteArray block = in.read(std::min<qint64>(left, 1 << 20));
+            if (block.isEmpty() || out.write(block) != block.size())
+                return false;
+            left -= block.size();
+        }
+    }
+    return out.flush() && out.error() == QFileDevice::NoError && out.size() == in.size();
+}
+
+bool SaveJpeg(DIB& image, const QString& path, int quality)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !image.SaveToFile(file, IMG_FORMAT_JPEG, quality))
+        return false;
+    return file.flush() && file.error() == QFileDevice::NoError;
 }
 
 // The collection as the template language reads it: the main record set positioned on one
@@ -328,11 +371,7 @@ bool CHTMLExport::EmitPage(const QString& path, const CHTMLTemplate& tpl, CStatu
 
 bool CHTMLExport::WriteDataFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return WritePlainFile(path, bytes);
 }
 
 bool CHTMLExport::WriteFullImagePage(int index, const CHTMLTemplate& tpl)
@@ -410,8 +449,8 @@ bool CHTMLExport::WriteKeywordsFile(const QString& path)
 
 bool CHTMLExport::WriteRecordsFile(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const int columns = m_pSet->GetColumnCount();
     QByteArray names("__FullImageName,__ThumbImageName,__RecordInfoName,__LongTextName,__ThumbWidth,__ThumbHeight,"
@@ -454,7 +493,7 @@ bool CHTMLExport::WriteRecordsFile(const QString& path)
         }
     }
     progress.End();
-    return file.commit() && ok;
+    return file.flush() && file.error() == QFileDevice::NoError && ok;
 }
 
 bool CHTMLExport::WriteLongTexts()
@@ -552,9 +591,15 @@ bool CHTMLExport::PrepareImage(int index, const CHTMLTemplate* fullImageTemplate
         int w = 0, h = 0;
         FitSize(true, shownWidth, shownHeight, boxWidth, boxHeight, false, w, h);
         if (w < image.GetWidth() || h < image.GetHeight())
-            return image.Resize(w, h, false);
+            return image.Shrink(w, h);
         return true;
     };
+
+    // A full image to recompress is fitted first; the thumbnail then comes from the smaller picture.
+    const bool recompress = m_bImagesUsed && !copyUnchanged;
+    bool fitted = true;
+    if (recompress)
+        fitted = shrinkTo(picture, m_nTargetWidth, m_nTargetHeight);
 
     if (m_bThumbnailsUsed) {
         const QString target = m_strSiteFolder + QStringLiteral("ti/") + Hex8(index) + QStringLiteral(".jpg");
@@ -564,7 +609,7 @@ bool CHTMLExport::PrepareImage(int index, const CHTMLTemplate* fullImageTemplate
             ok = m_pSet->ReadThumbnail(id, thumbnail);
         else
             ok = thumbnail.CopyFrom(&picture) && shrinkTo(thumbnail, m_nThumbWidth, m_nThumbHeight);
-        if (!ok || !thumbnail.SaveAsJpeg(target, m_nThumbCompressRatio)) {
+        if (!ok || !SaveJpeg(thumbnail, target, m_nThumbCompressRatio)) {
             fw::MessageBox(nullptr, CopyFailedText(file.path, target));
             return false;
         }
@@ -576,7 +621,7 @@ bool CHTMLExport::PrepareImage(int index, const CHTMLTemplate* fullImageTemplate
     if (copyUnchanged)
         ok = CopyReplacing(file.path, target);
     else
-        ok = shrinkTo(picture, m_nTargetWidth, m_nTargetHeight) && picture.SaveAsJpeg(target, m_nCompressRatio);
+        ok = fitted && SaveJpeg(picture, target, m_nCompressRatio);
     if (ok && !file.media && fullImageTemplate)
         ok = WriteFullImagePage(index, *fullImageTemplate);
     if (!ok)
