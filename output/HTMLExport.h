@@ -94,5 +94,4 @@ private:
 
     std::unique_ptr<CTemplateData> m_pTemplateData;
     QFile m_outFile;                     // the page being written
-    bool m_bLabelWarningsOn = true;
 };
