@@ -90,6 +90,9 @@ private:
                   unsigned emitId);
     bool WriteDataFile(const QString& path, const QByteArray& bytes);
     bool WriteLongTexts();
+    bool WriteSearchSite(const CHTMLTemplate& thumbs, CHTMLTemplate& search);
+    bool WriteThumbnailPages(const CHTMLTemplate& thumbs);
+    bool WriteRecordPages(CHTMLTemplate& record);
     bool PrepareImage(int index, const CHTMLTemplate* fullImageTemplate);
 
     std::unique_ptr<CTemplateData> m_pTemplateData;

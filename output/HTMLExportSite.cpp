@@ -653,6 +653,133 @@ bool CHTMLExport::PrepareImages()
 
 // ---- the whole site -----------------------------------------------------------------------------
 
+// The search program's site: its data files, the search page, the server templates, the long
+// texts, the collection's information and the keyword letter pages.
+bool CHTMLExport::WriteSearchSite(const CHTMLTemplate& thumbs, CHTMLTemplate& search)
+{
+    const QString& s = m_strSiteFolder;
+    const QString& d = m_strDestinationPath;
+    bool ok = WriteKeywordsFile(s + QStringLiteral("keywords.csv"));
+    ReportStepFailure(ok, IDS_HTML_KEYWORDS_FAILED, s + QStringLiteral("keywords.csv"));
+    if (ok) {
+        ok = WriteRecordsFile(s + QStringLiteral("records.csv"));
+        ReportStepFailure(ok, IDS_HTML_RECORDS_FAILED, s + QStringLiteral("records.csv"));
+    }
+    CStatusProgress progress;
+    if (ok) {
+        progress.Begin(1, QStringLiteral("Updating Search Engine template..."));
+        ok = LoadTemplate(search, m_strSearchPageTemplate);
+        if (ok) {
+            search.m_dependents << m_strCGI;
+            search.m_destinations << m_strCGIPath;
+            m_pData->Position(0);
+            m_nCurrentRecord = 0;
+            m_cKeywordLetter = QChar();
+            m_nPass = PASS_KEYWORD_PAGES;
+            ok = EmitPage(d, search, nullptr, IDS_HTML_PAGE_CREATE_FAILED, IDS_HTML_EMIT_FAILED);
+        }
+    }
+    if (ok) {
+        progress.Begin(1, QStringLiteral("Updating Thumbnail template..."));
+        m_nPass = PASS_SERVER_TEMPLATES;
+        ok = EmitPage(s + QStringLiteral("template.htx"), thumbs, nullptr, IDS_HTML_PAGE_CREATE_FAILED,
+                      IDS_HTML_EMIT_FAILED);
+    }
+    if (ok) {
+        progress.Begin(1, QStringLiteral("Updating Full Image template..."));
+        CHTMLTemplate full;
+        ok = LoadTemplate(full, m_strFITemplateFile);
+        m_nPass = PASS_SERVER_TEMPLATES;
+        if (ok)
+            ok = EmitPage(s + QStringLiteral("fi.htx"), full, nullptr, IDS_HTML_EMIT_FAILED, IDS_HTML_EMIT_FAILED);
+    }
+    progress.End();
+    if (ok)
+        ok = WriteLongTexts();
+    if (ok) {
+        const QString path = s + QStringLiteral("cinfo.txt");
+        ok = WriteDataFile(path, HtmlEscape(m_pData->CollectionInfo()).toUtf8());
+        ReportStepFailure(ok, IDS_HTML_TEXT_CREATE_FAILED, path);
+    }
+    if (ok && m_bKeywordTable) {
+        const int line = m_bKeywordLine;
+        const int listBox = m_bKeywordList;
+        m_bKeywordTable = m_bKeywordLine = 0;
+        m_bKeywordList = 1;
+        m_pData->Position(0);
+        m_nCurrentRecord = 0;
+        m_nPass = PASS_KEYWORD_PAGES;
+        for (char letter = 'A'; ok && letter <= 'Z'; ++letter) {
+            m_cKeywordLetter = QLatin1Char(letter);
+            ok = EmitPage(s + QStringLiteral("key") + QLatin1Char(letter) + QStringLiteral(".htm"), search, nullptr,
+                          IDS_HTML_TEXT_CREATE_FAILED, IDS_HTML_EMIT_FAILED);
+        }
+        m_cKeywordLetter = QChar();
+        m_bKeywordLine = line;
+        m_bKeywordList = listBox;
+        m_bKeywordTable = 1;
+    }
+    m_bThumbnailsUsed = m_bImagesUsed = true;
+    return ok;
+}
+
+// The thumbnail pages of a static site: one file per page, or every page in the start page.
+bool CHTMLExport::WriteThumbnailPages(const CHTMLTemplate& thumbs)
+{
+    bool ok = true;
+    CStatusProgress progress;
+    progress.Begin(m_nRecordCount, QStringLiteral("Generating HTML Page..."));
+    m_nPass = PASS_THUMBNAILS;
+    if (m_bSeparatePages) {
+        for (int p = 0; ok && p < m_nPageCount && (long long)p * m_nImagesPerPage < m_nRecordCount; ++p) {
+            QString path, name;
+            PageFileName(p, path, name);
+            m_nCurrentPage = p;
+            m_nPageStart = m_nCurrentRecord = p * m_nImagesPerPage;
+            m_pData->Position(m_nCurrentRecord);
+            ok = EmitPage(path, thumbs, &progress, IDS_HTML_PAGE_CREATE_FAILED, 0);
+        }
+    } else {
+        m_nCurrentPage = m_nPageStart = m_nCurrentRecord = 0;
+        m_pData->Position(0);
+        ok = EmitPage(m_strDestinationPath, thumbs, &progress, IDS_HTML_PAGE_CREATE_FAILED, IDS_HTML_EMIT_FAILED);
+    }
+    progress.End();
+    return ok;
+}
+
+// The record pages: one page per record on a static site, the search program's template else.
+bool CHTMLExport::WriteRecordPages(CHTMLTemplate& record)
+{
+    const QString& s = m_strSiteFolder;
+    bool ok = true;
+    if (m_bSearchEngine) {
+        CStatusProgress progress;
+        progress.Begin(1, QStringLiteral("Updating Info Sheet template..."));
+        ok = LoadTemplate(record, m_strRITemplateFile);
+        m_nPass = PASS_SERVER_TEMPLATES;
+        if (ok)
+            ok = EmitPage(s + QStringLiteral("ri.htx"), record, nullptr, IDS_HTML_TEXT_CREATE_FAILED,
+                          IDS_HTML_EMIT_FAILED);
+    } else {
+        CStatusProgress progress;
+        progress.Begin(m_nRecordCount, QStringLiteral("Generating Record Information Pages..."));
+        ok = LoadTemplate(record, m_strRITemplateFile);
+        m_nPageCount = m_nRecordCount;
+        m_nPass = PASS_RECORD_PAGES;
+        for (int i = 0; ok && i < m_nRecordCount; ++i) {
+            m_nCurrentRecord = m_nCurrentPage = i;
+            m_pData->Position(i);
+            ok = EmitPage(s + Hex8(i) + QStringLiteral(".htm"), record, nullptr, IDS_HTML_TEXT_CREATE_FAILED,
+                          IDS_HTML_RECORD_PAGE_FAILED);
+            if (ok && KesApp().PumpMessages())
+                ok = false;
+            progress.Step(i + 1);
+        }
+    }
+    return ok;
+}
+
 bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDList& list)
 {
     m_pDatabase = pDatabase;
@@ -685,19 +812,19 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
     m_strSitePath = SitePath(d, m_strWebRoot);
     const QString& s = m_strSiteFolder;
 
-    // 2. folders
+    // The folders.
     if (!CreateFolderTree(s) || !CreateFolderTree(s + QStringLiteral("ti")) || !CreateFolderTree(s + QStringLiteral("fi")) ||
         !CreateFolderTree(s + QStringLiteral("lt"))) {
         fw::MessageBox(nullptr, QStringLiteral("Cannot create:\n") + s + QStringLiteral("  or\n") + s +
                                     QStringLiteral("ti  or\n") + s + QStringLiteral("fi  or\n") + s + QStringLiteral("lt"));
         return false;
     }
-    // 3. an earlier site
+    // An earlier site in the folder.
     if (FileExists(s + QStringLiteral("kesweb.ini")) &&
         fw::MessageBoxId(IDS_HTML_OVERWRITE_SITE, fw::MB_OKCANCEL | fw::MB_ICONQUESTION) == fw::IDCANCEL)
         return false;
 
-    // 4. the thumbnail template and its table
+    // The thumbnail template, whose table wins unless the settings are told to.
     CHTMLTemplate thumbs;
     bool ok = LoadTemplate(thumbs, m_strThumbTemplateFile);
     if (ok && !m_bOverwriteTableDimensions) {
@@ -707,11 +834,10 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
             m_nTableHeight = thumbs.m_nTableHeight;
         ClampSettings();
     }
-    // 5.
     m_nImagesPerPage = m_nTableWidth * m_nTableHeight;
     m_nPageCount = (m_nRecordCount + m_nImagesPerPage - 1) / m_nImagesPerPage;
 
-    // 6. the record set
+    // One record set serves the whole export.
     if (ok) {
         m_pSet = std::make_unique<CKesSet>(m_pDatabase);
         bool opened = false;
@@ -732,124 +858,16 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
 
     CHTMLTemplate search;
     CHTMLTemplate record;
-    if (ok && m_bSearchEngine) {
-        // 7. a site served by a search program
-        ok = WriteKeywordsFile(s + QStringLiteral("keywords.csv"));
-        ReportStepFailure(ok, IDS_HTML_KEYWORDS_FAILED, s + QStringLiteral("keywords.csv"));
-        if (ok) {
-            ok = WriteRecordsFile(s + QStringLiteral("records.csv"));
-            ReportStepFailure(ok, IDS_HTML_RECORDS_FAILED, s + QStringLiteral("records.csv"));
-        }
-        CStatusProgress progress;
-        if (ok) {
-            progress.Begin(1, QStringLiteral("Updating Search Engine template..."));
-            ok = LoadTemplate(search, m_strSearchPageTemplate);
-            if (ok) {
-                search.m_dependents << m_strCGI;
-                search.m_destinations << m_strCGIPath;
-                m_pData->Position(0);
-                m_nCurrentRecord = 0;
-                m_cKeywordLetter = QChar();
-                m_nPass = PASS_KEYWORD_PAGES;
-                ok = EmitPage(d, search, nullptr, IDS_HTML_PAGE_CREATE_FAILED, IDS_HTML_EMIT_FAILED);
-            }
-        }
-        if (ok) {
-            progress.Begin(1, QStringLiteral("Updating Thumbnail template..."));
-            m_nPass = PASS_SERVER_TEMPLATES;
-            ok = EmitPage(s + QStringLiteral("template.htx"), thumbs, nullptr, IDS_HTML_PAGE_CREATE_FAILED,
-                          IDS_HTML_EMIT_FAILED);
-        }
-        if (ok) {
-            progress.Begin(1, QStringLiteral("Updating Full Image template..."));
-            CHTMLTemplate full;
-            ok = LoadTemplate(full, m_strFITemplateFile);
-            m_nPass = PASS_SERVER_TEMPLATES;
-            if (ok)
-                ok = EmitPage(s + QStringLiteral("fi.htx"), full, nullptr, IDS_HTML_EMIT_FAILED, IDS_HTML_EMIT_FAILED);
-        }
-        progress.End();
-        if (ok)
-            ok = WriteLongTexts();
-        if (ok) {
-            const QString path = s + QStringLiteral("cinfo.txt");
-            ok = WriteDataFile(path, HtmlEscape(m_pData->CollectionInfo()).toUtf8());
-            ReportStepFailure(ok, IDS_HTML_TEXT_CREATE_FAILED, path);
-        }
-        if (ok && m_bKeywordTable) {
-            const int line = m_bKeywordLine;
-            const int listBox = m_bKeywordList;
-            m_bKeywordTable = m_bKeywordLine = 0;
-            m_bKeywordList = 1;
-            m_pData->Position(0);
-            m_nCurrentRecord = 0;
-            m_nPass = PASS_KEYWORD_PAGES;
-            for (char letter = 'A'; ok && letter <= 'Z'; ++letter) {
-                m_cKeywordLetter = QLatin1Char(letter);
-                ok = EmitPage(s + QStringLiteral("key") + QLatin1Char(letter) + QStringLiteral(".htm"), search, nullptr,
-                              IDS_HTML_TEXT_CREATE_FAILED, IDS_HTML_EMIT_FAILED);
-            }
-            m_cKeywordLetter = QChar();
-            m_bKeywordLine = line;
-            m_bKeywordList = listBox;
-            m_bKeywordTable = 1;
-        }
-        m_bThumbnailsUsed = m_bImagesUsed = true;
-    } else if (ok) {
-        // 8. a static site
-        CStatusProgress progress;
-        progress.Begin(m_nRecordCount, QStringLiteral("Generating HTML Page..."));
-        m_nPass = PASS_THUMBNAILS;
-        if (m_bSeparatePages) {
-            for (int p = 0; ok && p < m_nPageCount && (long long)p * m_nImagesPerPage < m_nRecordCount; ++p) {
-                QString path, name;
-                PageFileName(p, path, name);
-                m_nCurrentPage = p;
-                m_nPageStart = m_nCurrentRecord = p * m_nImagesPerPage;
-                m_pData->Position(m_nCurrentRecord);
-                ok = EmitPage(path, thumbs, &progress, IDS_HTML_PAGE_CREATE_FAILED, 0);
-            }
-        } else {
-            m_nCurrentPage = m_nPageStart = m_nCurrentRecord = 0;
-            m_pData->Position(0);
-            ok = EmitPage(d, thumbs, &progress, IDS_HTML_PAGE_CREATE_FAILED, IDS_HTML_EMIT_FAILED);
-        }
-        progress.End();
-    }
-
-    // 9. record pages
-    if (ok && m_nLinkType == 2) {
-        if (m_bSearchEngine) {
-            CStatusProgress progress;
-            progress.Begin(1, QStringLiteral("Updating Info Sheet template..."));
-            ok = LoadTemplate(record, m_strRITemplateFile);
-            m_nPass = PASS_SERVER_TEMPLATES;
-            if (ok)
-                ok = EmitPage(s + QStringLiteral("ri.htx"), record, nullptr, IDS_HTML_TEXT_CREATE_FAILED,
-                              IDS_HTML_EMIT_FAILED);
-        } else {
-            CStatusProgress progress;
-            progress.Begin(m_nRecordCount, QStringLiteral("Generating Record Information Pages..."));
-            ok = LoadTemplate(record, m_strRITemplateFile);
-            m_nPageCount = m_nRecordCount;
-            m_nPass = PASS_RECORD_PAGES;
-            for (int i = 0; ok && i < m_nRecordCount; ++i) {
-                m_nCurrentRecord = m_nCurrentPage = i;
-                m_pData->Position(i);
-                ok = EmitPage(s + Hex8(i) + QStringLiteral(".htm"), record, nullptr, IDS_HTML_TEXT_CREATE_FAILED,
-                              IDS_HTML_RECORD_PAGE_FAILED);
-                if (ok && KesApp().PumpMessages())
-                    ok = false;
-                progress.Step(i + 1);
-            }
-        }
-    }
-    // 10. pictures
+    if (ok)
+        ok = m_bSearchEngine ? WriteSearchSite(thumbs, search) : WriteThumbnailPages(thumbs);
+    if (ok && m_nLinkType == 2)
+        ok = WriteRecordPages(record);
+    // The pictures.
     if (ok) {
         ok = PrepareImages();
         ReportStepFailure(ok, IDS_HTML_IMAGES_FAILED);
     }
-    // 12. the site's information for the search program
+    // The site's information for the search program.
     if (ok) {
         const CColumnInfo* caption = m_pSet->Column(m_nHorizontalCaption);
         QByteArray ini;
@@ -861,7 +879,7 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
         ini += "Mavlet Script Name = " + m_strMCGI.toUtf8() + "\r\n";
         ok = WriteDataFile(s + QStringLiteral("kesweb.ini"), ini);
     }
-    // 13. dependent files
+    // The files the templates name.
     if (ok) {
         ok = CopyDependents(thumbs.m_dependents, thumbs.m_destinations) && CopyTemplateDependents(record.m_dependents) &&
              CopyDependents(search.m_dependents, search.m_destinations);
@@ -872,7 +890,7 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
             ReportStepFailure(false, IDS_HTML_DEPENDENTS_FAILED, names);
         }
     }
-    // 14.
+    // Nothing stays open.
     ClosePage();
     m_pData = nullptr;
     m_pTemplateData.reset();
