@@ -175,7 +175,7 @@ TEST_P(PasswordDatabase, APasswordIsAskedForAndNeverKept)
     });
     CCollectionDatabase db;
     db.m_strDriver = QStringLiteral("PostgreSQL Unicode");
-    db.m_strConnectAttributes = server->ConnectItems(QLatin1String(PostgresServer::kPasswordUser));
+    db.m_strConnectAttributes = server->ConnectItems(QLatin1String(PostgresServer::kPasswordUser), PostgresDatabase());
     EXPECT_FALSE(db.Connect());
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(m_boxes.size(), 1u);
