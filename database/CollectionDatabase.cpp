@@ -2,6 +2,9 @@
 
 #include "ConnectString.h"
 #include "DataSources.h"
+#include "Info.h"
+
+#include "app/Log.h"
 
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
@@ -457,7 +460,35 @@ bool CCollectionDatabase::CreateSchema(const FieldLayout& layout, const std::fun
             return false;
     for (const QString& statement : FixedIndexStatements())
         Execute(statement);
+    if (m_pDialect->bracketsToQuotes)
+        WriteSpellingLabels(LayoutColumnNames(layout.columns));
     return true;
+}
+
+void CCollectionDatabase::WriteSpellingLabels(const QStringList& names)
+{
+    // The engine keeps the user columns in lower case; their label rows keep them as the layout
+    // spells them, and the main record set takes its names from there (a collection whose labels
+    // were saved holds these rows anyway).
+    try {
+        CInfo info(this);
+        info.Open(platform::odbc::OpenType::Snapshot, QStringLiteral("SELECT * FROM KesInfo WHERE 1 = 0"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString fixed = FixedLayoutColumnName(names[i]);
+            if (fixed == names[i] || (fixed.isEmpty() && names[i] == names[i].toLower()))
+                continue;  // a name the record set spells by itself
+            info.AddNew();
+            info.m_ID = i + 1;  // after TAGS
+            info.m_KIND = KIND_FIELD_LABEL;
+            info.m_DATA = 0;
+            info.m_NAME = names[i];
+            info.SetFieldNull(&info.m_NAME, false);
+            info.SetTextValue(names[i]);
+            info.Update();
+        }
+    } catch (const platform::odbc::Error& e) {
+        LogPrintf("The spelling of the new collection's fields was not kept: %s\n", qUtf8Printable(e.Message()));
+    }
 }
 
 void CCollectionDatabase::DropCollectionTables()

@@ -101,6 +101,8 @@ private:
     // True when the new database may go to `file`: nothing of that name is there, or it is the
     // database of the collection being made again, or the user agreed to replace it.
     bool MayReplaceDatabaseFile(const QString& file) const;
+    // Label rows that keep the user columns' spelling on an engine that folds names.
+    void WriteSpellingLabels(const QStringList& names);
     bool OpenConnection(const QString& connect);
     // Session settings of a new connection for this engine (the lock-wait step).
     static bool PrepareSession(platform::odbc::Connection& connection, const SqlDialect& dialect);

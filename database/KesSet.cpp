@@ -269,6 +269,11 @@ bool CKesSet::BuildColumns()
                 c->m_strName = GetSystemFieldName(f);
         if (d.name.compare(QLatin1String("TAGS"), Qt::CaseInsensitive) == 0)
             c->m_strName = QStringLiteral("TAGS");
+        // So do the user columns of the fixed layouts; those of a design take their spelling from
+        // their label rows (ReadLabels).
+        if (d.name == d.name.toLower())
+            if (const QString fixed = FixedLayoutColumnName(d.name); !fixed.isEmpty())
+                c->m_strName = fixed;
         c->m_nSqlType = ProgramType(d.sqlType);
         // A boolean the driver hands over as characters is still a yes/no field.
         if (d.typeName.compare(QLatin1String("bool"), Qt::CaseInsensitive) == 0
@@ -302,8 +307,14 @@ void CKesSet::ReadLabels()
             case KIND_FIELD_LABEL: {
                 const int column = FindColumn(info.m_NAME);
                 if (column >= 0) {
-                    m_columns[size_t(column)]->m_strLabel = info.GetTextValue();
-                    m_columns[size_t(column)]->m_bHidden = info.m_DATA != 0;
+                    CColumnInfo& c = *m_columns[size_t(column)];
+                    c.m_strLabel = info.GetTextValue();
+                    c.m_bHidden = info.m_DATA != 0;
+                    // An engine that folds names reports a user column in lower case; its label
+                    // row keeps the spelling the collection was made with.
+                    if (!c.m_bSystem && c.m_strSqlName == c.m_strSqlName.toLower()
+                        && c.m_strSqlName.compare(info.m_NAME, Qt::CaseInsensitive) == 0)
+                        c.m_strName = info.m_NAME;
                 }
                 break;
             }
