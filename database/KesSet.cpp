@@ -619,20 +619,39 @@ CDateTimeValue CKesSet::GetFieldDate(int index) const
     return ToDateTime(c->m_dateValue);
 }
 
+int CKesSet::TextLimit(int index) const
+{
+    const CColumnInfo* c = Column(index);
+    if (!c || HeldAs(c->m_nSqlType) != Held::Text)
+        return 0;
+    return c->m_nDisplaySize > 0 ? std::min(c->m_nDisplaySize, kTextBuffer) : kTextBuffer;
+}
+
+void CKesSet::LogCutText(const QString& column, int limit, const QString& text)
+{
+    LogPrintf("The text for the field %s was cut to %d characters: \"%s\"\n", qUtf8Printable(column), limit,
+              qUtf8Printable(text));
+}
+
 bool CKesSet::SetFieldText(int index, const QString& text)
 {
+    m_bLastTextCut = false;
     CColumnInfo* c = Column(index);
     if (!c)
         return false;
     void* field = FieldOf(index);
     switch (HeldAs(c->m_nSqlType)) {
     case Held::Text: {
-        const int limit = c->m_nDisplaySize > 0 ? std::min(c->m_nDisplaySize, kTextBuffer) : kTextBuffer;
         if (text.isEmpty()) {
             SetFieldNull(field, true);
             return true;
         }
-        c->m_strValue = text.left(limit);
+        const int limit = TextLimit(index);
+        c->m_strValue = platform::odbc::CutToCharacters(text, limit);
+        if (c->m_strValue.size() != text.size()) {
+            m_bLastTextCut = true;
+            LogCutText(c->m_strName, limit, text);
+        }
         SetFieldNull(field, false);
         SetFieldDirty(field, true);
         return true;
