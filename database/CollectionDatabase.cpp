@@ -2,6 +2,9 @@
 
 #include "ConnectString.h"
 #include "DataSources.h"
+#include "Info.h"
+
+#include "app/Log.h"
 
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
@@ -29,6 +32,7 @@ QString g_strLastError;  // the text of the last failed statement, at most 127 c
 CCollectionDatabase::PasswordPrompt g_passwordPrompt;
 CCollectionDatabase::OpenCollectionCheck g_openCollectionCheck;
 CCollectionDatabase::LayoutChooser g_layoutChooser;
+CCollectionDatabase::DatabaseOwnerCheck g_databaseOwnerCheck;
 
 const QString kOdbcPrefix = QStringLiteral("ODBC;");
 
@@ -162,6 +166,7 @@ void CCollectionDatabase::SetLastError(const QString& text) { g_strLastError = t
 void CCollectionDatabase::SetPasswordPrompt(PasswordPrompt prompt) { g_passwordPrompt = std::move(prompt); }
 void CCollectionDatabase::SetOpenCollectionCheck(OpenCollectionCheck check) { g_openCollectionCheck = std::move(check); }
 void CCollectionDatabase::SetLayoutChooser(LayoutChooser chooser) { g_layoutChooser = std::move(chooser); }
+void CCollectionDatabase::SetDatabaseOwnerCheck(DatabaseOwnerCheck check) { g_databaseOwnerCheck = std::move(check); }
 
 QString CCollectionDatabase::DatabaseKey() const
 {
@@ -349,19 +354,33 @@ bool CCollectionDatabase::ChooseNewDatabaseFile()
     }
 
     m_strDatabasePath = WithoutExtension(m_strDatabasePath);
+    const DriverKind kind = ClassifyDriver(m_strDriver);
+    // The collection file is written after its database is made: were they one file, the one
+    // would overwrite the other.
+    const QString target = kind == DriverKind::File ? m_strDatabasePath + QLatin1String(kDatabaseFileExtension) : m_strDatabasePath;
+    if ((kind == DriverKind::File || kind == DriverKind::Folder)
+        && QFileInfo(target).absoluteFilePath() == QFileInfo(m_strCollectionPath).absoluteFilePath()) {
+        MessageBoxId(IDS_COLLECTION_NAMED_LIKE_DATABASE, MB_OK | MB_ICONEXCLAMATION, m_strCollectionPath);
+        m_strDatabasePath.clear();
+        return false;
+    }
     bool ok = false;
-    switch (ClassifyDriver(m_strDriver)) {
+    switch (kind) {
     case DriverKind::Folder: {
         QDir().rmdir(m_strDatabasePath);
         ok = QDir().mkdir(m_strDatabasePath);
         break;
     }
     case DriverKind::File: {
-        const QString file = m_strDatabasePath + QLatin1String(kDatabaseFileExtension);
-        for (const char* companion : {"", "-journal", "-wal", "-shm"})
-            if (QFile::exists(file + QLatin1String(companion)))
-                QFile::remove(file + QLatin1String(companion));
-        m_strDatabasePath = file;
+        if (!MayReplaceDatabaseFile(target)) {
+            m_strDatabasePath.clear();
+            return false;
+        }
+        // A journal left beside the new file would be played back into it.
+        for (const char* companion : kDatabaseCompanionSuffixes)
+            if (QFile::exists(target + QLatin1String(companion)))
+                QFile::remove(target + QLatin1String(companion));
+        m_strDatabasePath = target;
         ok = CreateEmptyAccessFile(m_strDatabasePath);
         break;
     }
@@ -381,6 +400,19 @@ bool CCollectionDatabase::ChooseNewDatabaseFile()
         return false;
     }
     return true;
+}
+
+bool CCollectionDatabase::MayReplaceDatabaseFile(const QString& file) const
+{
+    bool present = QFileInfo::exists(file);
+    for (const char* companion : kDatabaseCompanionSuffixes)
+        present = present || QFileInfo::exists(file + QLatin1String(companion));
+    if (!present)
+        return true;
+    if (QFileInfo(file).isFile() && QFileInfo(m_strCollectionPath).isFile() && g_databaseOwnerCheck
+        && g_databaseOwnerCheck(m_strCollectionPath, file))
+        return true;
+    return MessageBoxId(IDS_REPLACE_FOREIGN_DATABASE, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, file) == IDYES;
 }
 
 bool CCollectionDatabase::CreateCollectionTables(bool* tried)
@@ -428,7 +460,35 @@ bool CCollectionDatabase::CreateSchema(const FieldLayout& layout, const std::fun
             return false;
     for (const QString& statement : FixedIndexStatements())
         Execute(statement);
+    if (m_pDialect->bracketsToQuotes)
+        WriteSpellingLabels(LayoutColumnNames(layout.columns));
     return true;
+}
+
+void CCollectionDatabase::WriteSpellingLabels(const QStringList& names)
+{
+    // The engine keeps the user columns in lower case; their label rows keep them as the layout
+    // spells them, and the main record set takes its names from there (a collection whose labels
+    // were saved holds these rows anyway).
+    try {
+        CInfo info(this);
+        info.Open(platform::odbc::OpenType::Snapshot, QStringLiteral("SELECT * FROM KesInfo WHERE 1 = 0"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString fixed = FixedLayoutColumnName(names[i]);
+            if (fixed == names[i] || (fixed.isEmpty() && names[i] == names[i].toLower()))
+                continue;  // a name the record set spells by itself
+            info.AddNew();
+            info.m_ID = i + 1;  // after TAGS
+            info.m_KIND = KIND_FIELD_LABEL;
+            info.m_DATA = 0;
+            info.m_NAME = names[i];
+            info.SetFieldNull(&info.m_NAME, false);
+            info.SetTextValue(names[i]);
+            info.Update();
+        }
+    } catch (const platform::odbc::Error& e) {
+        LogPrintf("The spelling of the new collection's fields was not kept: %s\n", qUtf8Printable(e.Message()));
+    }
 }
 
 void CCollectionDatabase::DropCollectionTables()

@@ -80,6 +80,12 @@ public:
     // Unset: the preselected fixed layout.
     using LayoutChooser = std::function<bool(FieldLayout* layout)>;
     static void SetLayoutChooser(LayoutChooser chooser);
+    // Tells whether a database file is the one a collection file names (the document layer reads
+    // collection files). A new collection made over such a collection replaces its database
+    // without asking; any other file of the new database's name is replaced only when the user
+    // agrees. Unset: every such file is asked about.
+    using DatabaseOwnerCheck = std::function<bool(const QString& collectionPath, const QString& databasePath)>;
+    static void SetDatabaseOwnerCheck(DatabaseOwnerCheck check);
 
     bool m_bThumbTable = true;        // the collection has KesThum
     bool m_bLongTextTable = true;     // the collection has KesText
@@ -92,6 +98,11 @@ public:
 
 private:
     QString DatabaseKey() const;      // the connect item that names the database file
+    // True when the new database may go to `file`: nothing of that name is there, or it is the
+    // database of the collection being made again, or the user agreed to replace it.
+    bool MayReplaceDatabaseFile(const QString& file) const;
+    // Label rows that keep the user columns' spelling on an engine that folds names.
+    void WriteSpellingLabels(const QStringList& names);
     bool OpenConnection(const QString& connect);
     // Session settings of a new connection for this engine (the lock-wait step).
     static bool PrepareSession(platform::odbc::Connection& connection, const SqlDialect& dialect);
@@ -127,6 +138,8 @@ inline constexpr unsigned IDS_KEEP_EXISTING_TABLES = 30436;
 inline constexpr unsigned IDS_LAYOUT_INDEX_FAILED = 30307;         // joined with the next one
 inline constexpr unsigned IDS_LAYOUT_INDEX_FAILED_CHOICE = 30346;
 inline constexpr unsigned IDS_COLLECTION_ALREADY_OPEN = 30437;
+inline constexpr unsigned IDS_REPLACE_FOREIGN_DATABASE = 30540;  // formatted with the database's path
+inline constexpr unsigned IDS_COLLECTION_NAMED_LIKE_DATABASE = 30541;  // formatted with the collection's path
 inline constexpr unsigned IDS_COLLECTION_LOCKED = 30960;         // Retry or Cancel, with the engine's text
 
 // How long a statement waits for another client's lock, pumping messages, before the user is
@@ -137,3 +150,5 @@ inline constexpr int kLockPatienceMs = 5000;
 inline constexpr const char* kSeedDatabaseResource = "data/empty-collection.db";
 // The extension of a collection database kept in a file.
 inline constexpr const char* kDatabaseFileExtension = ".db";
+// What the engine keeps beside a database file while it is in use: they belong to that file.
+inline constexpr const char* kDatabaseCompanionSuffixes[] = {"-journal", "-wal", "-shm"};

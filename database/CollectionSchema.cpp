@@ -62,6 +62,43 @@ bool IsSystemField(const QString& name)
     return false;
 }
 
+QStringList LayoutColumnNames(const QString& columns)
+{
+    QStringList names;
+    for (const QString& raw : columns.split(QLatin1String(", "), Qt::SkipEmptyParts)) {
+        const QString definition = raw.trimmed();
+        if (definition.startsWith(QLatin1Char('['))) {
+            const qsizetype close = definition.indexOf(QLatin1Char(']'));
+            if (close > 1)
+                names << definition.mid(1, close - 1);
+            continue;
+        }
+        const qsizetype blank = definition.indexOf(QLatin1Char(' '));
+        if (blank > 0)
+            names << definition.left(blank);
+    }
+    return names;
+}
+
+QString FixedLayoutColumnName(const QString& name)
+{
+    static const QStringList names = [] {
+        QStringList all;
+        for (int radio : {LAYOUT_7TEXT, LAYOUT_8TEXT_2NUM_2DATE, LAYOUT_16TEXT_4NUM_4DATE}) {
+            FieldLayout layout;
+            GetFixedLayout(radio, &layout);
+            for (const QString& n : LayoutColumnNames(layout.columns))
+                if (!all.contains(n))
+                    all << n;
+        }
+        return all;
+    }();
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    return QString();
+}
+
 QString SystemColumnsSql()
 {
     QStringList parts;

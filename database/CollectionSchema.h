@@ -85,6 +85,12 @@ struct FieldLayout {
 };
 // A fixed layout by its radio control; false for any other control.
 bool GetFixedLayout(int radio, FieldLayout* layout);
+// The names of a layout's user columns, spelt as the layout spells them ("[Title] TEXT(20), "
+// gives "Title"), in order.
+QStringList LayoutColumnNames(const QString& columns);
+// A user column of the fixed layouts by its name in any case ("field1" gives "Field1"); empty
+// for any other name.
+QString FixedLayoutColumnName(const QString& name);
 
 // ---- statements, in the order a new schema issues them ------------------------------------------
 // The 14 removal statements (run as written, failures ignored).

@@ -269,6 +269,11 @@ bool CKesSet::BuildColumns()
                 c->m_strName = GetSystemFieldName(f);
         if (d.name.compare(QLatin1String("TAGS"), Qt::CaseInsensitive) == 0)
             c->m_strName = QStringLiteral("TAGS");
+        // So do the user columns of the fixed layouts; those of a design take their spelling from
+        // their label rows (ReadLabels).
+        if (d.name == d.name.toLower())
+            if (const QString fixed = FixedLayoutColumnName(d.name); !fixed.isEmpty())
+                c->m_strName = fixed;
         c->m_nSqlType = ProgramType(d.sqlType);
         // A boolean the driver hands over as characters is still a yes/no field.
         if (d.typeName.compare(QLatin1String("bool"), Qt::CaseInsensitive) == 0
@@ -302,8 +307,14 @@ void CKesSet::ReadLabels()
             case KIND_FIELD_LABEL: {
                 const int column = FindColumn(info.m_NAME);
                 if (column >= 0) {
-                    m_columns[size_t(column)]->m_strLabel = info.GetTextValue();
-                    m_columns[size_t(column)]->m_bHidden = info.m_DATA != 0;
+                    CColumnInfo& c = *m_columns[size_t(column)];
+                    c.m_strLabel = info.GetTextValue();
+                    c.m_bHidden = info.m_DATA != 0;
+                    // An engine that folds names reports a user column in lower case; its label
+                    // row keeps the spelling the collection was made with.
+                    if (!c.m_bSystem && c.m_strSqlName == c.m_strSqlName.toLower()
+                        && c.m_strSqlName.compare(info.m_NAME, Qt::CaseInsensitive) == 0)
+                        c.m_strName = info.m_NAME;
                 }
                 break;
             }
@@ -608,20 +619,39 @@ CDateTimeValue CKesSet::GetFieldDate(int index) const
     return ToDateTime(c->m_dateValue);
 }
 
+int CKesSet::TextLimit(int index) const
+{
+    const CColumnInfo* c = Column(index);
+    if (!c || HeldAs(c->m_nSqlType) != Held::Text)
+        return 0;
+    return c->m_nDisplaySize > 0 ? std::min(c->m_nDisplaySize, kTextBuffer) : kTextBuffer;
+}
+
+void CKesSet::LogCutText(const QString& column, int limit, const QString& text)
+{
+    LogPrintf("The text for the field %s was cut to %d characters: \"%s\"\n", qUtf8Printable(column), limit,
+              qUtf8Printable(text));
+}
+
 bool CKesSet::SetFieldText(int index, const QString& text)
 {
+    m_bLastTextCut = false;
     CColumnInfo* c = Column(index);
     if (!c)
         return false;
     void* field = FieldOf(index);
     switch (HeldAs(c->m_nSqlType)) {
     case Held::Text: {
-        const int limit = c->m_nDisplaySize > 0 ? std::min(c->m_nDisplaySize, kTextBuffer) : kTextBuffer;
         if (text.isEmpty()) {
             SetFieldNull(field, true);
             return true;
         }
-        c->m_strValue = text.left(limit);
+        const int limit = TextLimit(index);
+        c->m_strValue = platform::odbc::CutToCharacters(text, limit);
+        if (c->m_strValue.size() != text.size()) {
+            m_bLastTextCut = true;
+            LogCutText(c->m_strName, limit, text);
+        }
         SetFieldNull(field, false);
         SetFieldDirty(field, true);
         return true;

@@ -96,7 +96,13 @@ public:
     // ---- field values of the current record -----------------------------------------------------
     QString GetFieldText(int index) const;
     CDateTimeValue GetFieldDate(int index) const;  // the empty date when null
+    // A text longer than its column is cut after a whole character; the cut is logged and
+    // LastTextWasCut tells it, so that a caller with a window can tell the user.
     bool SetFieldText(int index, const QString& text);
+    bool LastTextWasCut() const { return m_bLastTextCut; }  // by the last SetFieldText
+    int TextLimit(int index) const;              // characters a text column holds; 0 for others
+    // Writes to the log that a text for the column was cut to `limit` characters.
+    static void LogCutText(const QString& column, int limit, const QString& text);
     bool SetFieldLong(int index, long value);
     bool SetFieldDate(int index, const QDateTime& localTime);
     bool SetFieldDateValue(int index, const CDateTimeValue& value);
@@ -191,6 +197,7 @@ private:
     std::unique_ptr<CInfo> m_pChangeStampSet;     // the KIND_CHANGE_STAMP row; server mode only
     bool m_bOtherChangeSeen = false;              // a stamp met another user's since the last check
     QString m_strLastError;
+    bool m_bLastTextCut = false;
 };
 
 // The tick count written as a change stamp: milliseconds of a steady clock, as 32 bits.

@@ -92,13 +92,30 @@ void SetSystemDate(CKesSet& set, int field, const QDateTime& time)
         set.SetFieldDate(column, time);
 }
 
+// A file name that fits the FileName column: a name too long loses the end of its stem, and
+// keeps its extension, which tells what kind of file it is.
+QString FittedFileName(CKesSet& set, const QString& name)
+{
+    const int limit = set.TextLimit(set.FindSystemColumn(SYSFIELD_FILENAME));
+    if (limit <= 0 || platform::odbc::CutToCharacters(name, limit) == name)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const int room = limit - int(extension.toUcs4().size());
+    const QString fitted = !extension.isEmpty() && room >= limit / 2
+        ? platform::odbc::CutToCharacters(name.left(dot), room) + extension
+        : platform::odbc::CutToCharacters(name, limit);
+    CKesSet::LogCutText(GetSystemFieldName(SYSFIELD_FILENAME), limit, name);
+    return fitted;
+}
+
 // The system fields a file gives its record, into the pending addition or edit, in the order
 // the record has always been written.
 void SetFileFields(CKesSet& set, int width, int height, int bitsPerPixel, const QString& formatName, const QString& path)
 {
     SetSystemText(set, SYSFIELD_FILETYPE, formatName);
     const QFileInfo file(path);
-    SetSystemText(set, SYSFIELD_FILENAME, FileNameOfPath(path));
+    SetSystemText(set, SYSFIELD_FILENAME, FittedFileName(set, FileNameOfPath(path)));
     SetSystemLong(set, SYSFIELD_IMAGEWIDTH, width);
     SetSystemLong(set, SYSFIELD_IMAGEHEIGHT, height);
     SetSystemLong(set, SYSFIELD_BITSPERPIXEL, bitsPerPixel);

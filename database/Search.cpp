@@ -206,7 +206,7 @@ bool SearchFields(CKesSet& set, const QString& where)
     if (where.isEmpty())
         return true;
     try {
-        if (!IsSingleCondition(where)) {
+        if (!set.m_pDatabase || !IsSingleCondition(where, set.m_pDatabase->Dialect())) {
             CCollectionDatabase::SetLastError(QStringLiteral("The search condition is not one condition: %1").arg(where));
             return false;
         }

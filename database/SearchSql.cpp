@@ -4,7 +4,11 @@
 
 #include "app/DateTimeValue.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
+
+#include <vector>
 
 namespace {
 
@@ -64,26 +68,29 @@ bool ParseDate(const QString& value, CDateTimeValue* date, bool* dateOnly)
     return true;
 }
 
-QString DateSql(const CDateTimeValue& d, int hour, int minute, int second)
+// A moment as a date literal; whole seconds.
+QString DateSql(const QDateTime& t)
 {
-    platform::odbc::Timestamp t;
-    t.year = d.year;
-    t.month = d.month;
-    t.day = d.day;
-    t.hour = std::uint16_t(hour);
-    t.minute = std::uint16_t(minute);
-    t.second = std::uint16_t(second);
-    return SqlDateLiteral(t);
+    platform::odbc::Timestamp ts;
+    ts.year = std::int16_t(t.date().year());
+    ts.month = std::uint16_t(t.date().month());
+    ts.day = std::uint16_t(t.date().day());
+    ts.hour = std::uint16_t(t.time().hour());
+    ts.minute = std::uint16_t(t.time().minute());
+    ts.second = std::uint16_t(t.time().second());
+    return SqlDateLiteral(ts);
 }
-// The first and the last second a date criterion covers: the whole day for a date alone, else
-// the moment given.
-QString DayStart(const CDateTimeValue& d, bool dateOnly)
+// A date criterion covers the seconds from its first up to, not including, its end: a whole day
+// for a date alone, else the second given. Stored values with fractions of a second, and the
+// last second of a day, then fall inside.
+QDateTime CoveredFirst(const CDateTimeValue& d, bool dateOnly)
 {
-    return dateOnly ? DateSql(d, 0, 0, 0) : DateSql(d, d.hour, d.minute, d.second);
+    return QDateTime(QDate(d.year, d.month, d.day), dateOnly ? QTime(0, 0) : QTime(d.hour, d.minute, d.second), QTimeZone::utc());
 }
-QString DayEnd(const CDateTimeValue& d, bool dateOnly)
+QDateTime CoveredEnd(const CDateTimeValue& d, bool dateOnly)
 {
-    return dateOnly ? DateSql(d, 23, 59, 59) : DateSql(d, d.hour, d.minute, d.second);
+    const QDateTime first = CoveredFirst(d, dateOnly);
+    return dateOnly ? first.addDays(1) : first.addSecs(1);
 }
 
 // A yes/no word as the record set reads one: 1, on, true, y... or 0, off, false, n...
@@ -148,17 +155,16 @@ QString ConditionBody(const QString& c, const SqlDialect& dialect, const SearchC
         bool aDay = false, bDay = false;
         if (!ParseDate(v[0], &a, &aDay))
             return QString();
+        const QString d = *dialect.dateValueFunction ? QLatin1String(dialect.dateValueFunction) + QLatin1Char('(') + c + QLatin1Char(')') : c;
         switch (s.op) {
         case SearchOperator::Equals:
-            if (!aDay)
-                return c + QStringLiteral(" = ") + DayStart(a, false);
-            return c + QStringLiteral(" >= %1 AND %2 <= %3").arg(DayStart(a, true), c, DayEnd(a, true));
-        case SearchOperator::Greater: return c + QStringLiteral(" > ") + DayEnd(a, aDay);
-        case SearchOperator::Less: return c + QStringLiteral(" < ") + DayStart(a, aDay);
+            return d + QStringLiteral(" >= %1 AND %2 < %3").arg(DateSql(CoveredFirst(a, aDay)), d, DateSql(CoveredEnd(a, aDay)));
+        case SearchOperator::Greater: return d + QStringLiteral(" >= ") + DateSql(CoveredEnd(a, aDay));
+        case SearchOperator::Less: return d + QStringLiteral(" < ") + DateSql(CoveredFirst(a, aDay));
         case SearchOperator::Between:
             if (!ParseDate(v[1], &b, &bDay))
                 return QString();
-            return c + QStringLiteral(" >= %1 AND %2 <= %3").arg(DayStart(a, aDay), c, DayEnd(b, bDay));
+            return d + QStringLiteral(" >= %1 AND %2 < %3").arg(DateSql(CoveredFirst(a, aDay)), d, DateSql(CoveredEnd(b, bDay)));
         default: return QString();
         }
     }
@@ -189,33 +195,117 @@ bool AppendSearchCondition(QString& where, const SqlDialect& dialect, SearchConn
     return true;
 }
 
-bool IsSingleCondition(const QString& where)
+namespace {
+
+bool IsNamePart(QChar c)
 {
-    const qsizetype n = where.size();
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// How one reading of the text treats its quotes.
+struct Reading {
+    bool sqliteNames = false;      // `name` and [name] are quoted names
+    bool postgres = false;         // E'...' strings and $tag$...$tag$ quotes
+    bool backslashInStrings = false;  // a backslash escapes the next character in every '...'
+};
+
+// The end of a quoted run that began at `open` with the quote q (a doubled q stays inside, and
+// with `backslash` a backslash takes the next character along); -1 when it does not end.
+qsizetype QuotedEnd(const QString& s, qsizetype open, QChar q, bool backslash)
+{
+    const qsizetype n = s.size();
+    for (qsizetype j = open + 1; j < n; ++j) {
+        if (backslash && s[j] == QLatin1Char('\\')) {
+            ++j;
+            continue;
+        }
+        if (s[j] != q)
+            continue;
+        if (j + 1 < n && s[j + 1] == q) {
+            ++j;
+            continue;
+        }
+        return j;
+    }
+    return -1;
+}
+
+// The tag of a dollar quote that begins at i ("$$" or "$tag$"), or a null string when none does.
+QString DollarTag(const QString& s, qsizetype i)
+{
+    if (i > 0 && IsNamePart(s[i - 1]))
+        return QString();  // a '$' inside a name
+    qsizetype j = i + 1;
+    if (j < s.size() && s[j].isDigit())
+        return QString();  // a parameter, $1
+    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_')))
+        ++j;
+    if (j >= s.size() || s[j] != QLatin1Char('$'))
+        return QString();
+    return s.mid(i, j + 1 - i);
+}
+
+bool IsSingleConditionAs(const QString& s, const Reading& r)
+{
+    const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = where[i];
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            // A literal or a quoted name; a doubled quote stays inside it.
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                if (where[j] != ch)
-                    continue;
-                if (j + 1 < n && where[j + 1] == ch) {
-                    ++j;
-                    continue;
-                }
-                break;
+        const QChar ch = s[i];
+        qsizetype end = -2;  // -2: no quote begins here
+        if (ch == QLatin1Char('\'')) {
+            // E'...' keeps backslash escapes whatever the server's setting.
+            const bool escaped = r.postgres && i > 0 && (s[i - 1] == QLatin1Char('E') || s[i - 1] == QLatin1Char('e'))
+                && (i < 2 || !IsNamePart(s[i - 2]));
+            end = QuotedEnd(s, i, ch, r.backslashInStrings || escaped);
+        } else if (ch == QLatin1Char('"') || (r.sqliteNames && ch == QLatin1Char('`'))) {
+            end = QuotedEnd(s, i, ch, false);
+        } else if (r.sqliteNames && ch == QLatin1Char('[')) {
+            end = s.indexOf(QLatin1Char(']'), i + 1);
+        } else if (r.postgres && ch == QLatin1Char('$')) {
+            const QString tag = DollarTag(s, i);
+            if (!tag.isNull()) {
+                const qsizetype close = s.indexOf(tag, i + tag.size());
+                end = close < 0 ? -1 : close + tag.size() - 1;
             }
-            if (j >= n)
-                return false;  // an unterminated literal
-            i = j;
+        }
+        if (end == -1)
+            return false;  // an unterminated literal or name
+        if (end >= 0) {
+            i = end;
             continue;
         }
         if (ch == QLatin1Char(';'))
             return false;
-        if (i + 1 < n && ((ch == QLatin1Char('-') && where[i + 1] == QLatin1Char('-'))
-                          || (ch == QLatin1Char('/') && where[i + 1] == QLatin1Char('*'))))
+        if (i + 1 < n && ((ch == QLatin1Char('-') && s[i + 1] == QLatin1Char('-'))
+                          || (ch == QLatin1Char('/') && s[i + 1] == QLatin1Char('*'))))
             return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool IsSingleCondition(const QString& where, const SqlDialect& dialect)
+{
+    // Every reading the engine may give the text must find one condition. PostgreSQL reads
+    // backslashes in plain strings as escapes when standard_conforming_strings is off, and an
+    // unknown engine may read the text either way.
+    std::vector<Reading> readings;
+    switch (dialect.engine) {
+    case SqlEngine::SQLite:
+        readings.push_back({true, false, false});
+        break;
+    case SqlEngine::PostgreSQL:
+        readings.push_back({false, true, false});
+        readings.push_back({false, true, true});
+        break;
+    case SqlEngine::Other:
+        readings.push_back({true, false, false});
+        readings.push_back({false, true, false});
+        readings.push_back({false, true, true});
+        break;
+    }
+    for (const Reading& r : readings)
+        if (!IsSingleConditionAs(where, r))
+            return false;
     return true;
 }

@@ -39,5 +39,7 @@ bool AppendSearchCondition(QString& where, const SqlDialect& dialect, SearchConn
                            const SearchCondition& condition);
 
 // True when the text is one SQL condition: no statement separator and no comment outside its
-// string literals and quoted names. The field search refuses any other text.
-bool IsSingleCondition(const QString& where);
+// string literals and quoted names, read by the engine's own rules (on PostgreSQL E'...' and
+// $tag$...$tag$ strings, and backslash escapes in every string whatever the server's setting;
+// on SQLite `name` and [name]). The field search refuses any other text.
+bool IsSingleCondition(const QString& where, const SqlDialect& dialect);

@@ -17,6 +17,7 @@ SqlDialect MakeSQLite()
     d.dateTimeWord = "TIMESTAMP";
     d.bitWord = "BIT";
     d.likeOperator = "LIKE";  // ASCII letters ignore case (the driver's own busy wait is set when connecting)
+    d.dateValueFunction = "datetime";  // 'YYYY-MM-DD HH:MM:SS', whatever the text held
     return d;
 }
 

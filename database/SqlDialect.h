@@ -35,6 +35,9 @@ struct SqlDialect {
     // Locks the master keyword list against other writers until the transaction ends, so that
     // "find or create a keyword" is one step for every user; empty: the engine needs none.
     QString lockKeywords;
+    // Applied to a date column, gives its value in a form that compares as a date ("" when the
+    // column already does): SQLite keeps dates as texts, with or without fractions of a second.
+    const char* dateValueFunction = "";
 };
 
 // The dialect of an engine by its SQL_DBMS_NAME; an unknown engine gets the words as written.

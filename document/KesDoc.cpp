@@ -88,11 +88,28 @@ bool IsCollectionOpen(const QString& collectionPath)
     return false;
 }
 
+// Tells the database layer whether a database file is the one a collection file leads to: the
+// database it names, or the one of that name beside it that a connection would take instead.
+bool CollectionOwnsDatabase(const QString& collectionPath, const QString& databasePath)
+{
+    CollectionFileData data;
+    if (LoadCollectionFile(collectionPath, &data) != CollectionFileError::None || data.databasePath.isEmpty())
+        return false;
+    const QString wanted = QFileInfo(databasePath).absoluteFilePath();
+    if (QFileInfo(data.databasePath).absoluteFilePath() == wanted)
+        return true;
+    const QString suffix = QFileInfo(data.databasePath).suffix();
+    const QFileInfo collection(collectionPath);
+    return data.databasePath.contains(QLatin1Char('/')) && !suffix.isEmpty()
+        && QFileInfo(collection.dir(), collection.completeBaseName() + QLatin1Char('.') + suffix).absoluteFilePath() == wanted;
+}
+
 }  // namespace
 
 CKesDoc::CKesDoc() : m_mainSet(nullptr)
 {
-    static const bool hooked = (CCollectionDatabase::SetOpenCollectionCheck(IsCollectionOpen), true);
+    static const bool hooked = (CCollectionDatabase::SetOpenCollectionCheck(IsCollectionOpen),
+                                CCollectionDatabase::SetDatabaseOwnerCheck(CollectionOwnsDatabase), true);
     (void)hooked;
     RegisterSearchCommands();
 }

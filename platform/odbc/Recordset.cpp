@@ -221,7 +221,7 @@ void Recordset::Load()
                 v = std::get<QString>(v).toUtf8();
             if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
                 && std::get<QString>(v).size() > f.maxLength)
-                v = std::get<QString>(v).left(f.maxLength);
+                v = CutToCharacters(std::get<QString>(v), f.maxLength);
             row.values.push_back(std::move(v));
         }
         for (int k : keys)

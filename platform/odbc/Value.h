@@ -27,4 +27,9 @@ using Value = std::variant<std::monostate, std::int32_t, bool, QString, QByteArr
 
 inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
+// The text cut to at most `maxCharacters` characters, counted as the engines count them (code
+// points, not UTF-16 units), and ended after a whole character as the reader sees one (a
+// letter keeps its accents, a pair of surrogates stays together); the text itself when it fits.
+QString CutToCharacters(const QString& text, int maxCharacters);
+
 }  // namespace platform::odbc

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         AppTestHome::SetUp();
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        SetEnvironment("XDG_RUNTIME_DIR", m_home.path());
         g_opened.clear();
     }
 };

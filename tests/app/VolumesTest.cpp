@@ -210,9 +210,9 @@ TEST_F(VolumesTest, WorkingFolderIsTheFirstWritableCandidateAndTheCurrentFolderS
     QDir().mkpath(Path("writable"));
 
     // TMPDIR names nothing, TEMP a file, TMP a folder that can be written.
-    qputenv("TMPDIR", Path("nowhere").toUtf8());
-    qputenv("TEMP", Path("not-a-folder").toUtf8());
-    qputenv("TMP", Path("writable").toUtf8());
+    SetEnvironment("TMPDIR", Path("nowhere"));
+    SetEnvironment("TEMP", Path("not-a-folder"));
+    SetEnvironment("TMP", Path("writable"));
     ASSERT_TRUE(theApp.FindTempFolder());
     EXPECT_EQ(theApp.m_workDir, Path("writable"));
     EXPECT_EQ(QDir::currentPath(), start);

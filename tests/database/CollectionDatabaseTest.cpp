@@ -155,6 +155,72 @@ TEST_P(SQLiteDatabase, AMovedCollectionFindsItsDatabaseBesideIt)
     EXPECT_EQ(db.m_strDatabasePath, moved);
 }
 
+// A new collection never replaces a database it does not own without asking, nor a file the
+// program did not make; and its collection file and its database are never one file.
+TEST_P(SQLiteDatabase, ANewCollectionAsksBeforeReplacingAFileOfItsDatabaseName)
+{
+    auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile f(m_dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto read = [this](const QString& name) {
+        QFile f(m_dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    auto create = [this](const QString& collection) {
+        CCollectionDatabase db;
+        Prepare(db);
+        db.m_strDatabasePath.clear();
+        db.m_strCollectionPath = m_dir.filePath(collection);
+        return db.CreateAndConnect();
+    };
+    write(QStringLiteral("trip.db"), "someone else's database");
+    write(QStringLiteral("trip.db-journal"), "its journal");
+
+    // No keeps them, and nothing is made.
+    m_nAnswer = IDNO;
+    EXPECT_FALSE(create(QStringLiteral("trip.kes")));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].type & MB_TYPEMASK, MB_YESNO);
+    EXPECT_TRUE(m_boxes[0].text.contains(m_dir.filePath(QStringLiteral("trip.db")))) << m_boxes[0].text.toStdString();
+    EXPECT_EQ(read(QStringLiteral("trip.db")), QByteArray("someone else's database"));
+    EXPECT_EQ(read(QStringLiteral("trip.db-journal")), QByteArray("its journal"));
+
+    // Yes replaces the database and its journal; a journal alone is asked about too.
+    m_boxes.clear();
+    m_nAnswer = IDYES;
+    ASSERT_TRUE(create(QStringLiteral("trip.kes"))) << CCollectionDatabase::LastError().toStdString();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(read(QStringLiteral("trip.db")).startsWith("SQLite format 3"));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("trip.db-journal"))));
+    write(QStringLiteral("walk.db-wal"), "a stray log");
+    m_boxes.clear();
+    m_nAnswer = IDNO;
+    EXPECT_FALSE(create(QStringLiteral("walk.kes")));
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("walk.db"))));
+    EXPECT_EQ(read(QStringLiteral("walk.db-wal")), QByteArray("a stray log"));
+
+    // The database of the collection being made again is its own: replaced without a question.
+    CCollectionDatabase::SetDatabaseOwnerCheck([this](const QString& collection, const QString& database) {
+        return collection == m_dir.filePath(QStringLiteral("trip.kes")) && database == m_dir.filePath(QStringLiteral("trip.db"));
+    });
+    write(QStringLiteral("trip.kes"), "the collection file");
+    m_boxes.clear();
+    EXPECT_TRUE(create(QStringLiteral("trip.kes"))) << CCollectionDatabase::LastError().toStdString();
+    EXPECT_TRUE(m_boxes.empty());
+    CCollectionDatabase::SetDatabaseOwnerCheck({});
+
+    // A collection named like its own database is refused before anything is written.
+    m_boxes.clear();
+    m_nAnswer = IDYES;
+    EXPECT_FALSE(create(QStringLiteral("beach.db")));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.contains(QLatin1String(".kes"))) << m_boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("beach.db"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, SQLiteDatabase, ::testing::Values(Engine::SQLite), EngineName);
 
 // A server that wants a password: the user is asked, the password serves every connection of
@@ -175,7 +241,7 @@ TEST_P(PasswordDatabase, APasswordIsAskedForAndNeverKept)
     });
     CCollectionDatabase db;
     db.m_strDriver = QStringLiteral("PostgreSQL Unicode");
-    db.m_strConnectAttributes = server->ConnectItems(QLatin1String(PostgresServer::kPasswordUser));
+    db.m_strConnectAttributes = server->ConnectItems(QLatin1String(PostgresServer::kPasswordUser), PostgresDatabase());
     EXPECT_FALSE(db.Connect());
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(m_boxes.size(), 1u);

@@ -70,7 +70,9 @@ TEST_P(CollectionLayouts, FixedLayoutsMakeTheirColumnsInOrder)
         const QStringList columns = Columns();
         ASSERT_EQ(columns.size(), c.columns) << c.radio;
         EXPECT_EQ(columns[1], QStringLiteral("TAGS"));
-        EXPECT_EQ(columns[columns.size() - 14].compare(QLatin1String(c.last), Qt::CaseInsensitive), 0) << c.radio;
+        // Every engine keeps the spelling of the layout, also one that folds the names it makes.
+        EXPECT_EQ(columns[columns.size() - 14], QLatin1String(c.last)) << c.radio;
+        EXPECT_EQ(columns[2], QStringLiteral("Field1")) << c.radio;
         EXPECT_EQ(columns[columns.size() - 13], QStringLiteral("FileSize"));
         EXPECT_EQ(columns.last(), QStringLiteral("RecCreTime"));
     }
@@ -108,6 +110,21 @@ TEST_P(CollectionLayouts, ADesignWithWrappedAndTypedFieldsCreatesItsTableAndInde
     EXPECT_GE(set.FindColumn(QStringLiteral("_date_")), 0);
     EXPECT_GE(set.FindColumn(QStringLiteral("_Tags_")), 0);
     EXPECT_EQ(set.FindColumn(QStringLiteral("TAGS")), 0);
+    // The names and labels are spelt as the design spells them, on every engine.
+    QStringList names, labels;
+    for (int i = 1; i <= design.GetCount(); ++i) {
+        names << set.Column(i)->m_strName;
+        labels << set.Column(i)->m_strLabel;
+    }
+    const QStringList expected{"_date_", "_Order_", "_Count_", "_Limit_", "_Tags_", "_Memo_", "Plain", "Seen", "Rating"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(labels, expected);
+    // A search and a sort name the columns as the user sees them.
+    ASSERT_TRUE(m_db->Execute(QStringLiteral("INSERT INTO KesData (ID, TAGS, Plain) VALUES (1, -1, 'x')")));
+    CKesSet found(m_db.get());
+    found.m_strSort = QStringLiteral("Plain DESC");
+    ASSERT_TRUE(found.Open(OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData WHERE Plain = 'x'"))) << found.LastError().toStdString();
+    EXPECT_EQ(found.GetCount(), 1);
 }
 
 TEST_P(CollectionLayouts, CreatingKeepsOrReplacesExistingTablesAsTheUserSays)

@@ -61,8 +61,22 @@ void EngineTest::Prepare(CCollectionDatabase& db, const QString& file)
     QString error;
     PostgresServer* server = PostgresServer::Shared(&error);
     ASSERT_TRUE(server) << error.toStdString();
+    const QString database = PostgresDatabase();
+    ASSERT_FALSE(database.isEmpty());
     db.m_strDriver = QStringLiteral("PostgreSQL Unicode");
-    db.m_strConnectAttributes = server->ConnectItems();
+    db.m_strConnectAttributes = server->ConnectItems(QStringLiteral("postgres"), database);
+}
+
+QString EngineTest::PostgresDatabase()
+{
+    if (!m_strPostgresDatabase.isEmpty())
+        return m_strPostgresDatabase;
+    QString error;
+    PostgresServer* server = PostgresServer::Shared(&error);
+    if (server)
+        m_strPostgresDatabase = server->NewDatabase(&error);
+    EXPECT_FALSE(m_strPostgresDatabase.isEmpty()) << error.toStdString();
+    return m_strPostgresDatabase;
 }
 
 std::unique_ptr<CCollectionDatabase> EngineTest::NewCollection()

@@ -37,7 +37,11 @@ protected:
     // Prepared and connected, with the schema of the preselected layout.
     std::unique_ptr<CCollectionDatabase> NewCollection();
 
+    // The test's own PostgreSQL database, made on first use; empty on SQLite.
+    QString PostgresDatabase();
+
     QTemporaryDir m_dir;
+    QString m_strPostgresDatabase;
     std::vector<platform::framework::MessageBoxRequest> m_boxes;
     int m_nAnswer = platform::framework::IDOK;  // what every box answers
 };

@@ -2,12 +2,15 @@
 
 #include "app/DateTimeValue.h"
 #include "app/KesAppBase.h"
+#include "app/Log.h"
 #include "database/FieldDesign.h"
 #include "database/Info.h"
 #include "database/KesSet.h"
 #include "database/P2D.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <set>
 
@@ -240,6 +243,54 @@ TEST_P(KesSetTest, SavesAnEditByIdentifierAndStaysOnTheRecord)
     EXPECT_FALSE(other.GetFieldDate(other.FindSystemColumn(SYSFIELD_RECMODTIME)).IsEmptyDate());
     ASSERT_TRUE(other.MoveToID(3));
     EXPECT_EQ(other.GetFieldText(title), QStringLiteral("beta"));  // no other record touched
+}
+
+// A text longer than its column is cut after whole characters (not halves of one, not a letter
+// without its accent), and the cut is told; what fits is stored and read back whole.
+TEST_P(KesSetTest, ALongTextIsCutBetweenCharactersAndTheCutIsTold)
+{
+    CKesSet set(m_db.get());
+    ASSERT_TRUE(set.Open(OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData"))) << set.LastError().toStdString();
+    const int title = set.FindColumn(QStringLiteral("Title"));  // 20 characters
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");   // one character, two UTF-16 units
+    const QString accent = QString::fromUtf8("e\xCC\x81");          // e and a combining accent
+    struct Case {
+        QString text, stored;
+        bool cut;
+    };
+    const Case cases[] = {
+        {QString(19, 'a') + face, QString(19, 'a') + face, false},
+        {QString(18, 'd') + face + face, QString(18, 'd') + face + face, false},
+        {QString(20, 'b') + QStringLiteral("x"), QString(20, 'b'), true},
+        {QString(19, 'c') + face + face, QString(19, 'c') + face, true},
+        {QString(19, 'f') + accent, QString(19, 'f'), true},
+    };
+    QFile::remove(LogFilePath());
+    for (int id = 1; id <= 4; ++id) {
+        const Case& c = cases[id - 1];
+        ASSERT_TRUE(set.MoveToID(id));
+        set.Edit();
+        ASSERT_TRUE(set.SetFieldText(title, c.text));
+        EXPECT_EQ(set.LastTextWasCut(), c.cut) << id;
+        ASSERT_TRUE(set.Update());
+    }
+    ASSERT_TRUE(set.MoveToID(4));
+    set.Edit();
+    ASSERT_TRUE(set.SetFieldText(title, cases[4].text));
+    EXPECT_TRUE(set.LastTextWasCut());
+    EXPECT_EQ(set.GetFieldText(title), cases[4].stored);
+    set.CancelUpdate();
+
+    CKesSet other(m_db.get());
+    ASSERT_TRUE(other.Open(OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData")));
+    for (int id = 1; id <= 4; ++id) {
+        ASSERT_TRUE(other.MoveToID(id));
+        EXPECT_EQ(other.GetFieldText(title), cases[id - 1].stored) << id;
+    }
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("Title")) && logged.contains(QString(20, 'b'))) << logged.toStdString();
 }
 
 TEST_P(KesSetTest, AFailedSaveIsReportedAndTheEditStaysPending)

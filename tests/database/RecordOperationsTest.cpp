@@ -236,6 +236,17 @@ TEST_P(RecordOperations, AFileRecordCarriesTheFilesSystemFields)
     ASSERT_TRUE(m_set->MoveToID(deferred));
     EXPECT_EQ(m_set->GetFieldText(0), QStringLiteral("-513"));
 
+    // A name longer than the column keeps its extension.
+    const QString longName = QString(70, 'n') + QStringLiteral(".jpg");
+    const QString longPath = m_dir.filePath(longName);
+    ASSERT_TRUE(QFile(longPath).open(QIODevice::WriteOnly));
+    const std::int32_t cut = AddFileRecord(*m_set, 1, 1, 24, QStringLiteral("JPEG"), longPath, true);
+    ASSERT_GT(cut, 0);
+    ASSERT_TRUE(m_set->Open(OpenType::Snapshot));
+    ASSERT_TRUE(m_set->MoveToID(cut));
+    EXPECT_EQ(field(SYSFIELD_FILENAME), QString(60, 'n') + QStringLiteral(".jpg"));
+    ASSERT_TRUE(m_set->MoveToID(known));
+
     // A file the media information cannot read.
     ASSERT_TRUE(UpdateFileInfo(*m_set, known, path, false));
     ASSERT_TRUE(m_set->MoveToID(known));

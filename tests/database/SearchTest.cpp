@@ -9,6 +9,8 @@
 #include "database/SearchText.h"
 #include "database/SqlDialect.h"
 
+#include "app/DateTimeValue.h"
+
 #include <gtest/gtest.h>
 
 using namespace kes::test;
@@ -107,12 +109,16 @@ TEST(SearchSql, ConditionsQuoteTextsAndAcceptOnlyNumbersAndDates)
         {&sqlite, {"Width", K::Number, O::In, {"1", "2)"}}, nullptr},
         {&sqlite, {"Width", K::Number, O::Contains, {"12"}}, "(CAST(Width AS TEXT) LIKE '%12%')"},
         {&sqlite, {"Width", K::Number, O::Contains, {"1' OR '1"}}, nullptr},
-        {&sqlite, {"RecCreTime", K::Date, O::Equals, {"12/29/1998"}},
-         "(RecCreTime >= {ts '1998-12-29 00:00:00'} AND RecCreTime <= {ts '1998-12-29 23:59:59'})"},
-        {&sqlite, {"RecCreTime", K::Date, O::Less, {"12/29/1998"}}, "(RecCreTime < {ts '1998-12-29 00:00:00'})"},
-        {&sqlite, {"RecCreTime", K::Date, O::Greater, {"12/29/1998"}}, "(RecCreTime > {ts '1998-12-29 23:59:59'})"},
-        {&sqlite, {"RecCreTime", K::Date, O::Between, {"1/1/2000", "1/31/2000"}},
-         "(RecCreTime >= {ts '2000-01-01 00:00:00'} AND RecCreTime <= {ts '2000-01-31 23:59:59'})"},
+        // A date covers the seconds from its first up to its end; SQLite compares its texts as dates.
+        {&pg, {"RecCreTime", K::Date, O::Equals, {"12/29/1998"}},
+         "(RecCreTime >= {ts '1998-12-29 00:00:00'} AND RecCreTime < {ts '1998-12-30 00:00:00'})"},
+        {&sqlite, {"RecCreTime", K::Date, O::Equals, {"12/31/1998"}},
+         "(datetime(RecCreTime) >= {ts '1998-12-31 00:00:00'} AND datetime(RecCreTime) < {ts '1999-01-01 00:00:00'})"},
+        {&pg, {"RecCreTime", K::Date, O::Less, {"12/29/1998"}}, "(RecCreTime < {ts '1998-12-29 00:00:00'})"},
+        {&pg, {"RecCreTime", K::Date, O::Greater, {"12/29/1998"}}, "(RecCreTime >= {ts '1998-12-30 00:00:00'})"},
+        {&pg, {"RecCreTime", K::Date, O::Greater, {"12/29/1998 23:59:59"}}, "(RecCreTime >= {ts '1998-12-30 00:00:00'})"},
+        {&pg, {"RecCreTime", K::Date, O::Between, {"1/1/2000", "1/31/2000"}},
+         "(RecCreTime >= {ts '2000-01-01 00:00:00'} AND RecCreTime < {ts '2000-02-01 00:00:00'})"},
         {&sqlite, {"RecCreTime", K::Date, O::Equals, {"#1/1/2000#) OR (1=1"}}, nullptr},
         {&sqlite, {"RecCreTime", K::Date, O::Contains, {"1/1/2000"}}, nullptr},
         {&pg, {"Flag", K::Flag, O::Equals, {"yes"}}, "(Flag = TRUE)"},
@@ -132,19 +138,48 @@ TEST(SearchSql, ConditionsQuoteTextsAndAcceptOnlyNumbersAndDates)
     EXPECT_EQ(where, QStringLiteral("(Title LIKE '%sun%') AND (Width > 100)"));
 }
 
+// Each engine's own string forms are read as that engine reads them, so that a separator
+// hidden from one reading is still found.
 TEST(SearchSql, OnlyOneConditionPassesTheFieldSearch)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"(Title LIKE '%sun%') AND (Width > 100)", true},
-        {"(Title = 'a;b -- c /* d')", true},
-        {"(Title = \"x;\")", true},
-        {"1=1; DELETE FROM KesData", false},
-        {"Width > 1 -- and the rest", false},
-        {"Width > 1 /* */", false},
-        {"Title = 'unterminated", false},
+    const SqlDialect& sqlite = DialectFor(SqlEngine::SQLite);
+    const SqlDialect& pg = DialectFor(SqlEngine::PostgreSQL);
+    struct Case {
+        const char* where;
+        bool sqliteSingle, pgSingle;
     };
-    for (const auto& [where, single] : cases)
-        EXPECT_EQ(IsSingleCondition(QString::fromUtf8(where)), single) << where;
+    const Case cases[] = {
+        {"(Title LIKE '%sun%') AND (Width > 100)", true, true},
+        {"(Title = 'a;b -- c /* d')", true, true},
+        {"(Title = \"x;\")", true, true},
+        {"(Title = 'C:\\photos')", true, true},
+        {"1=1; DELETE FROM KesData", false, false},
+        {"Width > 1 -- and the rest", false, false},
+        {"Width > 1 /* */", false, false},
+        {"Title = 'unterminated", false, false},
+        // A backslash escapes the quote in an E'' string, and in every string of a server
+        // that does not follow the standard.
+        {"Field1 = E'\\'' ; DELETE FROM KesData; --'", true, false},
+        {"Field1 = e'\\'' ; DELETE FROM KesData; --'", true, false},
+        {"Field1 = '\\'' ; DELETE FROM KesData; --'", true, false},
+        {"Field1 = '\\' ; DELETE FROM KesData; --'", false, false},
+        {"Field1 = E'it''s \\' ok'", false, true},
+        // Dollar quoting.
+        {"Field1 = $$ ' $$ ; DELETE FROM KesData; -- '", true, false},
+        {"Field1 = $q$ ' $q$ ; DELETE FROM KesData; -- '", true, false},
+        {"Field1 = $q$ a;b $q$", false, true},
+        {"Field1 = $q$ unterminated $", true, false},
+        {"a$b = 1 AND Field1 = '$'", true, true},
+        // Quoted names of SQLite.
+        {"Field1 = `a'` ; DELETE FROM KesData; --'", false, true},
+        {"[Field'1] = 1; DELETE FROM KesData", false, false},
+        {"[Field'1] = 1", true, false},
+    };
+    for (const Case& c : cases) {
+        const QString where = QString::fromUtf8(c.where);
+        EXPECT_EQ(IsSingleCondition(where, sqlite), c.sqliteSingle) << "SQLite: " << c.where;
+        EXPECT_EQ(IsSingleCondition(where, pg), c.pgSingle) << "PostgreSQL: " << c.where;
+    }
 }
 
 namespace {
@@ -160,37 +195,45 @@ protected:
         struct Row {
             const char* title;
             int number;
-            const char* date;
+            CDateTimeValue date;
             const char* text;
             std::vector<int> kids;
         };
         const Row rows[] = {
-            {"Sunset beach", 10, "1998-12-29 00:00:00", "A CAT and a Dog", {1, 2}},
-            {"O'Hara", 200, "1998-12-29 23:59:59", "cat only", {1}},
-            {"sunrise", 30, "1998-12-30 00:00:00", "dog only", {2}},
-            {"Night", 400, "2001-01-01 12:00:00", "", {}},
-            {"SUNDAY", 50, "2002-05-05 10:00:00", "Cat, dog", {3}},
-            {"rain", 600, "2003-01-01 00:00:00", "nothing", {1, 3}},
-            {"snow", 70, "2004-01-01 00:00:00", "cats", {}},
-            {"fog", 800, "2005-01-01 00:00:00", "DOGS and CATS", {2, 3}},
+            {"Sunset beach", 10, {1998, 12, 29, 0, 0, 0}, "A CAT and a Dog", {1, 2}},
+            {"O'Hara", 200, {1998, 12, 29, 23, 59, 59}, "cat only", {1}},
+            {"sunrise", 30, {1998, 12, 30, 0, 0, 0}, "dog only", {2}},
+            {"Night", 400, {2001, 1, 1, 12, 0, 0}, "", {}},
+            {"SUNDAY", 50, {2002, 5, 5, 10, 0, 0}, "Cat, dog", {3}},
+            {"rain", 600, {2003, 1, 1, 0, 0, 0}, "nothing", {1, 3}},
+            {"snow", 70, {2004, 1, 1, 0, 0, 0}, "cats", {}},
+            {"fog", 800, {2005, 1, 1, 0, 0, 0}, "DOGS and CATS", {2, 3}},
         };
         Exec(QStringLiteral("INSERT INTO KesKeys (KID, KEYWORD) VALUES (1, 'cat'), (2, 'dog'), (3, 'O''Brien')"));
         int id = 0;
         for (const Row& r : rows) {
             ++id;
-            Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS, Field1, NumField9, DateField11) VALUES (%1, -1, %2, %3, {ts '%4'})")
-                     .arg(id).arg(SqlTextLiteral(QString::fromUtf8(r.title))).arg(r.number).arg(QLatin1String(r.date)));
+            Exec(QStringLiteral("INSERT INTO KesData (ID, TAGS, Field1, NumField9) VALUES (%1, -1, %2, %3)")
+                     .arg(id).arg(SqlTextLiteral(QString::fromUtf8(r.title))).arg(r.number));
             for (int kid : r.kids)
                 Exec(QStringLiteral("INSERT INTO KesK2ID (ID, KID) VALUES (%1, %2)").arg(id).arg(kid));
         }
         m_set = std::make_unique<CKesSet>(m_db.get());
         ASSERT_TRUE(m_set->Open(OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData")));
+        // Dates are written as the program writes them, through the record set.
+        const int dateColumn = m_set->FindColumn(QStringLiteral("DateField11"));
+        ASSERT_GE(dateColumn, 0);
         id = 0;
-        for (const Row& r : rows)
-            if (*r.text)
-                ASSERT_TRUE(m_set->WriteLongText(++id, 0, QString::fromUtf8(r.text)));
-            else
-                ++id;
+        for (const Row& r : rows) {
+            ++id;
+            ASSERT_TRUE(m_set->MoveToID(id));
+            m_set->Edit();
+            ASSERT_TRUE(m_set->SetFieldDateValue(dateColumn, r.date));
+            ASSERT_TRUE(m_set->Update());
+            if (*r.text) {
+                ASSERT_TRUE(m_set->WriteLongText(id, 0, QString::fromUtf8(r.text)));
+            }
+        }
     }
     void Exec(const QString& sql) { ASSERT_TRUE(m_db->Execute(sql)) << sql.toStdString() << CCollectionDatabase::LastError().toStdString(); }
     std::vector<std::int32_t> Visible() { return m_set->m_visibleList.Values(); }
@@ -235,11 +278,43 @@ TEST_P(Searching, FieldConditionsFindTheRecordsOnEveryEngine)
     // A condition the engine refuses, or more than one statement, leaves the list as it was.
     m_set->ClearSearch();
     EXPECT_FALSE(SearchFields(*m_set, QStringLiteral("NoSuchColumn = 1")));
-    EXPECT_FALSE(SearchFields(*m_set, QStringLiteral("1=1; DELETE FROM KesData")));
+    for (const char* hidden : {"1=1; DELETE FROM KesData", "Field1 = E'\\'' ; DELETE FROM KesData; --'",
+                               "Field1 = $$ ' $$ ; DELETE FROM KesData; -- '", "Field1 = `a'` ; DELETE FROM KesData; --'"})
+        EXPECT_FALSE(SearchFields(*m_set, QString::fromUtf8(hidden))) << hidden;
     EXPECT_EQ(m_set->GetCount(), 8);
     std::int32_t count = 0;
     ASSERT_TRUE(QueryNumber(m_db.get(), QStringLiteral("SELECT COUNT(*) FROM KesData"), &count));
     EXPECT_EQ(count, 8);
+}
+
+// Dates stored by the program compare as moments: a moment is found by equals, greater and
+// less leave it out, and a day or a range of days takes in its last second.
+TEST_P(Searching, DatesAreFoundAtTheirEdges)
+{
+    auto date = [this](SearchOperator op, QStringList values) {
+        return Where({{SearchConnector::None, {"DateField11", K::Date, op, values}}});
+    };
+    struct Case {
+        QString where;
+        std::vector<std::int32_t> found;
+    };
+    const Case cases[] = {
+        {date(O::Equals, {"5/5/2002 10:00:00"}), {5}},
+        {date(O::Greater, {"5/5/2002 10:00:00"}), {6, 7, 8}},
+        {date(O::Less, {"5/5/2002 10:00:00"}), {1, 2, 3, 4}},
+        {date(O::Equals, {"12/29/1998 23:59:59"}), {2}},
+        {date(O::Equals, {"12/29/1998"}), {1, 2}},
+        {date(O::Greater, {"12/29/1998"}), {3, 4, 5, 6, 7, 8}},
+        {date(O::Less, {"12/30/1998"}), {1, 2}},
+        {date(O::Between, {"12/1/1998", "12/29/1998"}), {1, 2}},
+        {date(O::Between, {"12/29/1998 23:59:59", "12/30/1998 00:00:00"}), {2, 3}},
+        {date(O::Between, {"5/1/2002", "5/5/2002"}), {5}},
+    };
+    for (const Case& c : cases) {
+        m_set->ClearSearch();
+        ASSERT_TRUE(SearchFields(*m_set, c.where)) << c.where.toStdString() << CCollectionDatabase::LastError().toStdString();
+        EXPECT_EQ(Visible(), c.found) << c.where.toStdString();
+    }
 }
 
 TEST_P(Searching, ASearchThatFindsNothingSaysSoAndShowsAllRecords)

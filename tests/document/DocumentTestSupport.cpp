@@ -87,7 +87,10 @@ void DocumentTest::PrepareConnection(CKesDoc& doc, Engine engine)
     ASSERT_TRUE(server) << error.toStdString();
     doc.m_db.m_strDataSource = QStringLiteral("Kes Server");
     doc.m_db.m_strDriver = QStringLiteral("PostgreSQL Unicode");
-    QString items = server->ConnectItems();
+    if (m_strPostgresDatabase.isEmpty())
+        m_strPostgresDatabase = server->NewDatabase(&error);
+    ASSERT_FALSE(m_strPostgresDatabase.isEmpty()) << error.toStdString();
+    QString items = server->ConnectItems(QStringLiteral("postgres"), m_strPostgresDatabase);
     items.remove(QStringLiteral("DRIVER={PostgreSQL Unicode};"));
     doc.m_db.m_strConnectAttributes = items;
 }

@@ -49,6 +49,7 @@ protected:
     QStringList BoxTexts() const;
 
     QTemporaryDir m_dir;
+    QString m_strPostgresDatabase;              // the test's own database on the server, made on first use
     std::vector<platform::framework::MessageBoxRequest> m_boxes;
     int m_nAnswer = platform::framework::IDOK;  // what every box answers
     QStringList m_chooserAnswers;               // names the chooser gives, in order; then Cancel

@@ -265,6 +265,35 @@ TEST_F(KesDocTest, UnsafeStoredItemsAreLeftOut)
     EXPECT_TRUE(now.sort.isEmpty());
 }
 
+// Made again over itself, a collection replaces its own database without a question; a file of
+// the database's name that is no collection's is kept unless the user agrees.
+TEST_F(KesDocTest, ANewCollectionReplacesOnlyItsOwnDatabaseUnasked)
+{
+    const QString path = CreateCollection(Engine::SQLite, QStringLiteral("trip"));
+    ASSERT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("trip.db"))));
+    m_boxes.clear();
+    CreateCollection(Engine::SQLite, QStringLiteral("trip"));
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join('\n').toStdString();
+    ASSERT_TRUE(Open(path));
+    theApp.CloseAllDocuments(false);
+
+    QFile other(m_dir.filePath(QStringLiteral("walk.db")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("not a collection's");
+    other.close();
+    m_nAnswer = platform::framework::IDNO;
+    auto* doc = new CKesDoc;
+    s_pTemplate->AddDocument(doc);
+    PrepareConnection(*doc, Engine::SQLite);
+    EXPECT_FALSE(doc->OpenNewDatabase(m_dir.filePath(QStringLiteral("walk.kes"))));
+    delete doc;
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].type & platform::framework::MB_TYPEMASK, platform::framework::MB_YESNO);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("not a collection's"));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("walk.kes"))));
+}
+
 TEST_F(KesDocTest, DataSourceIsSettledUntilChosenOrCancelled)
 {
     const QString path = CreateCollection(Engine::SQLite);

@@ -80,7 +80,7 @@ TEST_P(SearchCriteriaTest, TheExamplesFindTheirRecords)
              v.push_back(Criterion(0, SEARCH_GROUP_COLUMN, d, false, 3, "12/29/1998"));
              return v;
          },
-         {1, 2}, "(DateField11 >= {ts '1998-12-29 00:00:00'} AND DateField11 <= {ts '1998-12-29 23:59:59'})"},
+         {1, 2}, "(datetime(DateField11) >= {ts '1998-12-29 00:00:00'} AND datetime(DateField11) < {ts '1998-12-30 00:00:00'})"},
         {"in with a quoted item",
          [](int t, int, int) {
              std::vector<std::unique_ptr<CSearchCriterion>> v;

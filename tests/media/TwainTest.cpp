@@ -191,6 +191,8 @@ TEST_F(TwainTest, FailedTransferThatCannotBeResetEndsTheLoop)
     EXPECT_EQ(twain.errors, std::vector<int>{3});
     EXPECT_EQ(twain.GetState(), 6);
     EXPECT_TRUE(twain.images.empty());
+    // The session may close now, so that the next test finds no manager loaded.
+    fake.answers.erase({DAT_PENDINGXFERS, MSG_RESET});
 }
 
 TEST_F(TwainTest, FailingStepReportsItsStageAndReturnsToTheStartingState)

@@ -149,11 +149,36 @@ PostgresServer::~PostgresServer()
     Stop();
 }
 
-QString PostgresServer::ConnectItems(const QString& user) const
+QString PostgresServer::ConnectItems(const QString& user, const QString& database) const
 {
-    return QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;Database=postgres;Username=%2;")
+    return QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;Database=%2;Username=%3;")
         .arg(m_port)
-        .arg(user);
+        .arg(database, user);
+}
+
+bool PostgresServer::RunSql(const QString& database, const QString& sql, QString* error)
+{
+    const std::string bin = kBinDir;
+    const int logFd = open((m_dir + QStringLiteral("/psql.log")).toLocal8Bit().constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t psql = Spawn({bin + "/psql", "-h", m_dir.toStdString(), "-p", std::to_string(m_port), "-U", "postgres", "-d",
+                              database.toStdString(), "-q", "-v", "ON_ERROR_STOP=1", "-c", sql.toStdString()},
+                             ServerUser(), logFd, m_dir.toStdString());
+    if (logFd >= 0)
+        close(logFd);
+    int status = 0;
+    const bool ok = psql > 0 && waitpid(psql, &status, 0) == psql && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok && error) {
+        QFile log(m_dir + QStringLiteral("/psql.log"));
+        *error = sql + QStringLiteral(": ") + (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString());
+    }
+    return ok;
+}
+
+QString PostgresServer::NewDatabase(QString* error)
+{
+    const QString name = QStringLiteral("kes_test_%1").arg(++m_nDatabases);
+    return RunSql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + name, error) ? name : QString();
 }
 
 bool PostgresServer::Start(QString* error)
@@ -224,13 +249,13 @@ bool PostgresServer::Start(QString* error)
         return false;
     }
 
-    // The password user, made through the socket.
-    const std::string sql = std::string("CREATE ROLE ") + kPasswordUser + " LOGIN PASSWORD '" + kPassword + "'";
-    const pid_t psql = Spawn({bin + "/psql", "-h", dir, "-p", std::to_string(m_port), "-U", "postgres", "-d", "postgres",
-                              "-q", "-c", sql, "-c", std::string("GRANT ALL ON SCHEMA public TO ") + kPasswordUser},
-                             user, -1, dir);
-    if (psql > 0)
-        waitpid(psql, &status, 0);
+    // The password user, made through the socket; the databases made for the tests inherit its
+    // right to make tables from the template.
+    const QString grant = QStringLiteral("GRANT ALL ON SCHEMA public TO ") + QLatin1String(kPasswordUser);
+    RunSql(QStringLiteral("postgres"),
+           QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(QLatin1String(kPasswordUser), QLatin1String(kPassword)));
+    RunSql(QStringLiteral("postgres"), grant);
+    RunSql(QStringLiteral("template1"), grant);
     return true;
 }
 

@@ -24,7 +24,14 @@ public:
 
     int Port() const { return m_port; }
     // Connect items for the "PostgreSQL Unicode" driver, without a password.
-    QString ConnectItems(const QString& user = QStringLiteral("postgres")) const;
+    QString ConnectItems(const QString& user = QStringLiteral("postgres"),
+                         const QString& database = QStringLiteral("postgres")) const;
+    // Makes a new, empty database for one test, so that no test sees what another left; its
+    // name, or empty when it could not be made (*error says why). The password user may work
+    // in it too.
+    QString NewDatabase(QString* error = nullptr);
+    // Runs one statement through psql on a database of the server; false when it fails.
+    bool RunSql(const QString& database, const QString& sql, QString* error = nullptr);
 
     static constexpr const char* kPasswordUser = "kes_pw";
     static constexpr const char* kPassword = "kes secret;pw";
@@ -37,6 +44,7 @@ private:
     QString m_dir;   // the cluster's folder
     int m_port = 0;
     pid_t m_pid = -1;
+    int m_nDatabases = 0;  // databases made by NewDatabase
 };
 
 }  // namespace kes::test

@@ -13,6 +13,9 @@ namespace kes::test {
 // Points SANE at a private configuration that knows only its "test" backend, with fixed
 // options, for as long as it lives. Make it before SANE is initialised. With the defaults the
 // devices test:0 and test:1 scan a 100 x 50 pixel 8-bit gray page (2 x 1 inch at 50 dpi).
+// SANE takes the configuration folder's name only once a process, so every configuration of a
+// process is written into one folder, which lives as long as the process; the next
+// initialisation reads the files of the configuration made last.
 class SaneTestConfig {
 public:
     explicit SaneTestConfig(const QByteArray& extraOptions = {})
@@ -30,7 +33,7 @@ public:
               "tl_y 0.0\n"
               "br_x 50.9\n"
               "br_y 25.5\n" + extraOptions);
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_dir.path()));
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(Folder().path()));
     }
     ~SaneTestConfig()
     {
@@ -42,16 +45,20 @@ public:
     SaneTestConfig(const SaneTestConfig&) = delete;
     SaneTestConfig& operator=(const SaneTestConfig&) = delete;
 
-    bool IsValid() const { return m_dir.isValid() && m_bWritten; }
+    bool IsValid() const { return Folder().isValid() && m_bWritten; }
 
 private:
+    static QTemporaryDir& Folder()
+    {
+        static QTemporaryDir folder;
+        return folder;
+    }
     void Write(const char* name, const QByteArray& text)
     {
-        QFile f(m_dir.filePath(QString::fromLatin1(name)));
-        m_bWritten = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && m_bWritten;
+        QFile f(Folder().filePath(QString::fromLatin1(name)));
+        m_bWritten = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && m_bWritten;
     }
 
-    QTemporaryDir m_dir;
     QByteArray m_old;
     bool m_bHadOld = false;
     bool m_bWritten = true;

@@ -157,7 +157,7 @@ TEST_F(SourceManagerTest, CallsOutOfSequenceFailAndChangeNothing)
     EXPECT_EQ(Control(&source, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_FAILURE);
     EXPECT_EQ(Condition(), TWCC_SEQERROR);
 
-    ASSERT_EQ(Control(nullptr, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS);
+    ASSERT_EQ(Control(nullptr, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS) << SourceManagerErrorText().toStdString();
     EXPECT_EQ(Control(nullptr, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_FAILURE);
     EXPECT_EQ(Condition(), TWCC_MAXCONNECTIONS);
     EXPECT_EQ(Transfer(&dib), TWRC_FAILURE);
