@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -97,14 +98,31 @@ QString NameFor(const std::vector<DiskLink>& links, dev_t dev, const QString& so
 
 }  // namespace
 
+QString StoredVolumeName(const QString& name)
+{
+    if (name.size() <= kMaxVolumeNameLength)
+        return name;
+    static const QRegularExpression uuidForm(QStringLiteral("^[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}$"));
+    QString fitted = name;
+    if (uuidForm.match(fitted).hasMatch())
+        fitted.remove(QLatin1Char('-'));
+    if (fitted.size() <= kMaxVolumeNameLength)
+        return fitted;
+    // Cut after a whole character: a surrogate pair stays together.
+    int end = kMaxVolumeNameLength;
+    if (fitted.at(end - 1).isHighSurrogate())
+        --end;
+    return fitted.left(end);
+}
+
 QString MountedVolume::VolumeName() const
 {
     if (!label.isEmpty())
-        return label;
+        return StoredVolumeName(label);
     if (!uuid.isEmpty())
-        return uuid;
+        return StoredVolumeName(uuid);
     if (IsNetworkFileSystem(fsType))
-        return source;
+        return StoredVolumeName(source);
     return QString();
 }
 
@@ -112,9 +130,9 @@ bool MountedVolume::IsNamed(const QString& name) const
 {
     if (name.isEmpty())
         return false;
-    const QString own = VolumeName();
-    return (!own.isEmpty() && own.compare(name, Qt::CaseInsensitive) == 0) ||
-           (!uuid.isEmpty() && uuid.compare(name, Qt::CaseInsensitive) == 0);
+    auto same = [&name](const QString& own) { return !own.isEmpty() && own.compare(name, Qt::CaseInsensitive) == 0; };
+    return same(VolumeName()) || same(label) || same(uuid) || same(StoredVolumeName(uuid)) ||
+           (IsNetworkFileSystem(fsType) && same(source));
 }
 
 MountList ReadMountTable()

@@ -15,11 +15,21 @@ struct MountedVolume {
     QString uuid;        // file-system UUID, empty when it has none
 
     // The name a record keeps for the volume its file came from: the label, else the UUID,
-    // else, for a network file system, the share it comes from. Empty: no readable volume.
+    // else, for a network file system, the share it comes from, in the form a record can hold
+    // (StoredVolumeName). Empty: no readable volume.
     QString VolumeName() const;
-    // True when the volume is known by this name (its volume name or its UUID, ignoring case).
+    // True when the volume is known by this name (its volume name, its label, UUID or share
+    // name as they stand, ignoring case), so names stored before they were fitted still match.
     bool IsNamed(const QString& name) const;
 };
+
+// The most characters a record keeps of a volume name (the width of its volume-name columns).
+inline constexpr int kMaxVolumeNameLength = 32;
+
+// A volume name as a record keeps it: a UUID longer than a record holds (36 characters with its
+// hyphens) loses its hyphens, which leaves its 32 hex digits whole; any other name longer than
+// that is cut after a whole character.
+QString StoredVolumeName(const QString& name);
 
 using MountList = std::vector<MountedVolume>;
 // Gives the current mount table; the real one reads the kernel's, tests give their own.

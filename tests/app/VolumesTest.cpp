@@ -139,6 +139,39 @@ TEST_F(VolumesTest, VolumeNameOfAPathIsThatOfTheMountHoldingIt)
     EXPECT_EQ(share.VolumeName(), "");
 }
 
+// A record keeps at most 32 characters of a volume name: an ext4 volume without a label is
+// known by its 36-character UUID, which the engines refuse or cut. The UUID loses its hyphens
+// (its 32 digits stay whole), and the volume still answers to the name stored in full before.
+TEST_F(VolumesTest, AVolumeNameFitsARecordAndStillMatchesItsLongForm)
+{
+    const QString uuid = "0f6a1c2e-93b4-4d1f-8a7e-5c2b9d0e1f34";
+    const MountedVolume disk = Mount(Path("mnt/disk"), "", uuid);
+    EXPECT_EQ(disk.VolumeName(), "0f6a1c2e93b44d1f8a7e5c2b9d0e1f34");
+    EXPECT_LE(disk.VolumeName().size(), kMaxVolumeNameLength);
+    EXPECT_TRUE(disk.IsNamed("0F6A1C2E93B44D1F8A7E5C2B9D0E1F34"));
+    EXPECT_TRUE(disk.IsNamed(uuid));
+    EXPECT_FALSE(disk.IsNamed("0f6a1c2e93b44d1f8a7e5c2b9d0e1f35"));
+
+    struct Case {
+        QString name, stored;
+    } cases[] = {
+        {"PHOTOS", "PHOTOS"},
+        {"1234-ABCD", "1234-ABCD"},  // a FAT volume's serial is short already
+        {QString(32, 'x'), QString(32, 'x')},
+        {QString(40, 'y'), QString(32, 'y')},
+        {QString(31, 'z') + QString::fromUtf8("\xF0\x9F\x93\xB7"), QString(31, 'z')},  // no half character
+        {"not-a-uuid-but-long-enough-to-be-cut-here", "not-a-uuid-but-long-enough-to-be"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoredVolumeName(c.name), c.stored) << c.name.toStdString();
+
+    // A long label is stored cut and found again by either form.
+    const MountedVolume card = Mount(Path("mnt/card"), QString(40, 'L'), "");
+    EXPECT_EQ(card.VolumeName(), QString(32, 'L'));
+    EXPECT_TRUE(card.IsNamed(QString(32, 'L')));
+    EXPECT_TRUE(card.IsNamed(QString(40, 'L')));
+}
+
 TEST_F(VolumesTest, TheTableIsReadOnceUntilRefreshVolumesResetsIt)
 {
     QString name;
