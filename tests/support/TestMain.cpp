@@ -1,4 +1,5 @@
 #include "platform/framework/EventHost.h"
+#include "tests/support/ProcessPerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     // So does the log; a test may still name its own state folder.
     qputenv("XDG_STATE_HOME", odbcHome.filePath("state").toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
+    // Tests that start the process's one application object run whole each in a process of
+    // its own, as CTest runs them.
+    if (kes::test::ShouldRunEachTestAlone())
+        return kes::test::RunEachTestAlone(argv[0]);
     platform::framework::EventHost host(argc, argv);
     return RUN_ALL_TESTS();
 }
