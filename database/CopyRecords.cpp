@@ -143,6 +143,19 @@ struct SourceSideRows {
     std::vector<std::map<std::int32_t, Value>> longTexts;       // per table: ID -> DESCTEXT
 };
 
+// Keywords a batch made that are still there after its rollback (made outside the copy's
+// transaction, on a connection of their own) go as well, unless something links to them now.
+void TakeBackKeywords(CCollectionDatabase* db, const std::vector<std::int32_t>& kids)
+{
+    for (const std::int32_t kid : kids) {
+        std::int32_t links = 0;
+        if (!QueryNumber(db, QStringLiteral("SELECT COUNT(*) FROM KesK2ID WHERE KID = %1").arg(kid), &links) || links > 0)
+            continue;
+        if (!ExecuteBound(db, QStringLiteral("DELETE FROM KesKeys WHERE KID = ?"), {Param{kid}}))
+            LogPrintf("Copy: keyword %d not taken back: %s\n", int(kid), qUtf8Printable(CCollectionDatabase::LastError()));
+    }
+}
+
 // The failure of a statement on this collection, shown once.
 void ShowRefusal(const QString& sql)
 {
@@ -421,6 +434,8 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
     ColumnMap map;
     KeywordMap keywords;
     std::vector<std::int32_t> copied;                    // committed with the copy, in order
+    std::vector<std::int32_t> newKeywords;               // KIDs the copy made
+    std::vector<std::int32_t> takeBack;                  // KIDs made by batches taken back
     bool failed = false;
     bool stopped = false;
     {
@@ -436,6 +451,7 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
             for (int attempt = 0; outcome == CopyOutcome::Retry && attempt < kCopyBatchAttempts; ++attempt) {
                 CTransaction batch(db->Connection());  // a save point of the copy
                 const size_t keywordsBefore = keywords.kids.size();
+                const size_t newKeywordsBefore = newKeywords.size();
                 std::vector<std::int32_t> made;
                 // The keywords of the batch, found or made here.
                 bool keywordsRead = ReadRows(source,
@@ -446,10 +462,13 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
                             return;
                         const QString* text = std::get_if<QString>(&v[0]);
                         std::int32_t kid = 0;
+                        const bool isNew = text && FindKeyword(set, *text) < 1;
                         if (!text || !GetOrCreateKeyword(set, *text, &kid) || kid < 1) {
                             failed = true;
                             return;
                         }
+                        if (isNew)
+                            newKeywords.push_back(kid);
                         keywords.sourceKids.push_back(sourceKid);
                         keywords.kids.push_back(kid);
                     });
@@ -485,6 +504,8 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
                     batch.Rollback();
                     keywords.sourceKids.resize(keywordsBefore);
                     keywords.kids.resize(keywordsBefore);
+                    takeBack.insert(takeBack.end(), newKeywords.begin() + std::ptrdiff_t(newKeywordsBefore), newKeywords.end());
+                    newKeywords.resize(newKeywordsBefore);
                 }
             }
             if (outcome == CopyOutcome::Retry) {
@@ -499,9 +520,12 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
             ShowRefusal(QStringLiteral("COMMIT"));
             failed = true;
         }
-        if (failed)
+        if (failed) {
             transaction.Rollback();
+            takeBack.insert(takeBack.end(), newKeywords.begin(), newKeywords.end());
+        }
     }
+    TakeBackKeywords(db, takeBack);
     set.m_lMaxID = -1;
     SetOperationProgress(-1, -1, false);
     if (failed)
