@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -162,6 +163,61 @@ void ShowRefusal(const QString& sql)
     ShowSqlError(sql, platform::framework::LoadResourceString(IDS_SQL_ERROR_CAPTION));
 }
 
+// What a copy writes to in this collection, found once per copy: the tables with the engine's
+// types of their columns, and one statement handle per table, used again for every row.
+struct CopyTarget {
+    int longTexts = 0;             // long-text tables both collections have
+    bool thumbs = false;           // both collections have KesThum
+    std::vector<int> pathTypes, thumbTypes, linkTypes;
+    std::vector<std::vector<int>> textTypes;
+    std::map<QString, int> dataTypes;  // KesData columns by the engine's name
+    std::unique_ptr<Statement> data, path, thumb, link;
+    std::vector<std::unique_ptr<Statement>> texts;
+
+    // False when a table cannot be described (it is missing).
+    bool Prepare(CKesSet& set, CKesSet& source)
+    {
+        CCollectionDatabase* db = set.m_pDatabase;
+        CCollectionDatabase* from = source.m_pDatabase;
+        if (!set.IsOpen() || !db || !db->IsOpen() || !from)
+            return false;
+        longTexts = std::min(set.CountLongTextTables(), source.CountLongTextTables());
+        thumbs = db->m_bThumbTable && from->m_bThumbTable;
+        textTypes.assign(size_t(std::max(longTexts, 0)), {});
+        bool ready = DescribeTypes(db, QStringLiteral("SELECT ID, VOLUMENAME, LOCATION FROM KesPath WHERE 1 = 0"), pathTypes)
+            && DescribeTypes(db, QStringLiteral("SELECT ID, KID FROM KesK2ID WHERE 1 = 0"), linkTypes)
+            && (!db->m_bThumbTable || DescribeTypes(db, QStringLiteral("SELECT ID, THUMBDATA FROM KesThum WHERE 1 = 0"), thumbTypes));
+        for (int t = 0; ready && t < longTexts; ++t)
+            ready = DescribeTypes(db, QStringLiteral("SELECT ID, DESCTEXT FROM %1 WHERE 1 = 0").arg(LongTextTableName(t)),
+                                  textTypes[size_t(t)]);
+        if (!ready)
+            return false;
+        for (const platform::odbc::ColumnDescription& c : set.Columns())
+            dataTypes[c.name] = c.sqlType;
+        platform::odbc::Connection& connection = db->Connection();
+        data = std::make_unique<Statement>(connection);
+        path = std::make_unique<Statement>(connection);
+        thumb = std::make_unique<Statement>(connection);
+        link = std::make_unique<Statement>(connection);
+        texts.clear();
+        for (int t = 0; t < longTexts; ++t)
+            texts.push_back(std::make_unique<Statement>(connection));
+        return true;
+    }
+};
+
+// Runs a statement on its handle; false with the engine's text as the last error.
+bool Run(Statement& statement, const QString& sql, const std::vector<Param>& params)
+{
+    if (statement.Execute(sql, params))
+        return true;
+    CCollectionDatabase::SetLastError(statement.LastError());
+    return false;
+}
+
+CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
+                      const FieldMapper& mapper, int done, int total, const KeywordMap& keywords, CopyTarget& target);
+
 }  // namespace
 
 bool CopyFieldValue(const CKesSet& set, int destColumn, const CKesSet& source, int sourceColumn, Value& value)
@@ -227,27 +283,27 @@ bool CopyFieldValue(const CKesSet& set, int destColumn, const CKesSet& source, i
 CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
                         const FieldMapper& mapper, int done, int total, const KeywordMap& keywords)
 {
-    CCollectionDatabase* db = set.m_pDatabase;
-    CCollectionDatabase* from = source.m_pDatabase;
-    const int tablesHere = set.CountLongTextTables();
-    const int tablesThere = source.CountLongTextTables();
-    const int longTexts = std::min(tablesHere, tablesThere);
-    const bool thumbs = db && from && db->m_bThumbTable && from->m_bThumbTable;
-
-    // This collection's tables, with the engine's types of what is written to them.
-    std::vector<int> pathTypes, thumbTypes, linkTypes;
-    std::vector<std::vector<int>> textTypes(size_t(std::max(longTexts, 0)));
-    bool ready = set.IsOpen()
-        && DescribeTypes(db, QStringLiteral("SELECT ID, VOLUMENAME, LOCATION FROM KesPath WHERE 1 = 0"), pathTypes)
-        && DescribeTypes(db, QStringLiteral("SELECT ID, KID FROM KesK2ID WHERE 1 = 0"), linkTypes)
-        && (!db->m_bThumbTable || DescribeTypes(db, QStringLiteral("SELECT ID, THUMBDATA FROM KesThum WHERE 1 = 0"), thumbTypes));
-    for (int t = 0; ready && t < longTexts; ++t)
-        ready = DescribeTypes(db, QStringLiteral("SELECT ID, DESCTEXT FROM %1 WHERE 1 = 0").arg(LongTextTableName(t)),
-                              textTypes[size_t(t)]);
-    if (!ready) {
+    CopyTarget target;
+    if (!target.Prepare(set, source)) {
         MessageBoxId(IDS_COPY_TABLES_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
         return CopyOutcome::Failed;
     }
+    return CopyBatch(set, source, newIds, map, mapper, done, total, keywords, target);
+}
+
+namespace {
+
+CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
+                      const FieldMapper& mapper, int done, int total, const KeywordMap& keywords, CopyTarget& target)
+{
+    CCollectionDatabase* db = set.m_pDatabase;
+    CCollectionDatabase* from = source.m_pDatabase;
+    const int longTexts = target.longTexts;
+    const bool thumbs = target.thumbs;
+    const std::vector<int>& pathTypes = target.pathTypes;
+    const std::vector<int>& thumbTypes = target.thumbTypes;
+    const std::vector<int>& linkTypes = target.linkTypes;
+    const std::vector<std::vector<int>>& textTypes = target.textTypes;
 
     if (done == 0) {
         std::vector<const CColumnInfo*> sources, destinations;
@@ -304,9 +360,7 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
     }
 
     // The engine's types of the KesData columns, for values that must travel as it expects.
-    std::map<QString, int> dataTypes;
-    for (const platform::odbc::ColumnDescription& c : set.Columns())
-        dataTypes[c.name] = c.sqlType;
+    const std::map<QString, int>& dataTypes = target.dataTypes;
     const int modTime = set.FindSystemColumn(SYSFIELD_FILEMODTIME);
     const QDateTime now = QDateTime::currentDateTime();
     const Timestamp nowStamp{std::int16_t(now.date().year()), std::uint16_t(now.date().month()), std::uint16_t(now.date().day()),
@@ -355,7 +409,8 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
             if (platform::odbc::IsNull(v))
                 continue;
             const CColumnInfo* c = set.Column(i);
-            const int type = dataTypes.count(c->m_strSqlName) ? dataTypes[c->m_strSqlName] : 0;
+            const auto known = dataTypes.find(c->m_strSqlName);
+            const int type = known != dataTypes.end() ? known->second : 0;
             if (std::holds_alternative<bool>(v) && platform::odbc::IsCharacterType(type))
                 v = QString(std::get<bool>(v) ? QStringLiteral("1") : QStringLiteral("0"));
             columns << QuotedName(c->m_strSqlName);
@@ -364,7 +419,7 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
         }
         const QString insert = QStringLiteral("INSERT INTO KesData (%1) VALUES (%2)")
                                    .arg(columns.join(QLatin1String(", ")), markers.join(QLatin1String(", ")));
-        if (!ExecuteBound(db, insert, params)) {
+        if (!Run(*target.data, insert, params)) {
             // Another writer may have taken the identifiers since they were read: then the batch
             // goes again under fresh ones; any other refusal ends the copy.
             const QString reason = CCollectionDatabase::LastError();
@@ -378,12 +433,12 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
 
         QString failed;
         if (const auto p = side.paths.find(sourceId); p != side.paths.end()
-            && !ExecuteBound(db, QStringLiteral("INSERT INTO KesPath (ID, VOLUMENAME, LOCATION) VALUES (?, ?, ?)"),
+            && !Run(*target.path, QStringLiteral("INSERT INTO KesPath (ID, VOLUMENAME, LOCATION) VALUES (?, ?, ?)"),
                              {Param{id, pathTypes[0]}, Param{p->second.first, pathTypes[1]}, BytesParam(p->second.second, pathTypes[2])}))
             failed = QStringLiteral("INSERT INTO KesPath");
         if (failed.isEmpty() && thumbs)
             if (const auto t = side.thumbs.find(sourceId); t != side.thumbs.end() && !platform::odbc::IsNull(t->second)
-                && !ExecuteBound(db, QStringLiteral("INSERT INTO KesThum (ID, THUMBDATA) VALUES (?, ?)"),
+                && !Run(*target.thumb, QStringLiteral("INSERT INTO KesThum (ID, THUMBDATA) VALUES (?, ?)"),
                                  {Param{id, thumbTypes[0]}, BytesParam(t->second, thumbTypes[1])}))
                 failed = QStringLiteral("INSERT INTO KesThum");
         for (int t = 0; failed.isEmpty() && t < longTexts; ++t) {
@@ -392,7 +447,7 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
             if (text == texts.end())
                 continue;
             const QString sql = QStringLiteral("INSERT INTO %1 (ID, DESCTEXT) VALUES (?, ?)").arg(LongTextTableName(t));
-            if (!ExecuteBound(db, sql, {Param{id, textTypes[size_t(t)][0]}, BytesParam(text->second, textTypes[size_t(t)][1])}))
+            if (!Run(*target.texts[size_t(t)], sql, {Param{id, textTypes[size_t(t)][0]}, BytesParam(text->second, textTypes[size_t(t)][1])}))
                 failed = sql;
         }
         const auto [first, last] = side.links.equal_range(sourceId);
@@ -401,7 +456,7 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
             if (k == keywords.sourceKids.end())
                 continue;
             const std::int32_t kid = keywords.kids[size_t(k - keywords.sourceKids.begin())];
-            if (kid != 0 && !ExecuteBound(db, QStringLiteral("INSERT INTO KesK2ID (ID, KID) VALUES (?, ?)"),
+            if (kid != 0 && !Run(*target.link, QStringLiteral("INSERT INTO KesK2ID (ID, KID) VALUES (?, ?)"),
                                           {Param{id, linkTypes[0]}, Param{kid, linkTypes[1]}}))
                 failed = QStringLiteral("INSERT INTO KesK2ID");
         }
@@ -418,6 +473,8 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
     }
     return CopyOutcome::Copied;
 }
+
+}  // namespace
 
 bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollectionDatabase* source,
                      const std::vector<std::int32_t>& ids, std::vector<std::int32_t>& newIds, const FieldMapper& mapper)
@@ -436,6 +493,8 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
     std::vector<std::int32_t> copied;                    // committed with the copy, in order
     std::vector<std::int32_t> newKeywords;               // KIDs the copy made
     std::vector<std::int32_t> takeBack;                  // KIDs made by batches taken back
+    CopyTarget target;                                   // found with the first batch
+    bool targetReady = false;
     bool failed = false;
     bool stopped = false;
     {
@@ -492,7 +551,13 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
                     outcome = CopyOutcome::Failed;
                     break;
                 }
-                outcome = CopyRecords(set, records, made, map, mapper, int(copied.size()), int(ids.size()), keywords);
+                if (!targetReady && !target.Prepare(set, records)) {
+                    MessageBoxId(IDS_COPY_TABLES_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
+                    outcome = CopyOutcome::Failed;
+                    break;
+                }
+                targetReady = true;
+                outcome = CopyBatch(set, records, made, map, mapper, int(copied.size()), int(ids.size()), keywords, target);
                 records.Close();
                 if (outcome == CopyOutcome::Copied && !batch.Commit()) {
                     ShowRefusal(QStringLiteral("RELEASE SAVEPOINT"));
