@@ -22,8 +22,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <sql.h>
-#include <sqlext.h>
 
 using platform::framework::MB_ICONEXCLAMATION;
 using platform::framework::MB_OK;

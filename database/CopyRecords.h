@@ -58,8 +58,9 @@ bool CopyFieldValue(const CKesSet& set, int destColumn, const CKesSet& source, i
 CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
                         const FieldMapper& mapper, int done, int total, const KeywordMap& keywords);
 
-// Copies the source records, in batches of eight, into the set's collection; newIds receives the
-// identifiers of the records committed, in source order. Afterwards the records are in the set's
+// Copies the source records, in batches of eight (in the order given; within a batch by source
+// identifier), into the set's collection; newIds receives the identifiers of the records
+// committed, in the order they were copied. Afterwards the records are in the set's
 // lists and `arrived` (when given) hears of each. False only when the set is not open at the
 // end; whatever went wrong before was shown to the user, and newIds is then empty.
 bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollectionDatabase* source,
