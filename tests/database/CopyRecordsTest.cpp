@@ -315,8 +315,9 @@ TEST_P(CopyTest, AFailureMidwayLeavesEveryTableAsItWas)
         EXPECT_TRUE(out.empty());
         EXPECT_EQ(Tables(), before);
         ASSERT_EQ(m_boxes.size(), 1u) << BoxTexts().join('\n').toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(m_boxes[0].text, LoadResourceString(c.message));
+        }
         EXPECT_EQ(m_set->GetCount(), 0);
     }
 }
