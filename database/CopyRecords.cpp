@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 using platform::framework::MB_ICONEXCLAMATION;
 using platform::framework::MB_OK;
@@ -171,6 +172,39 @@ struct CopyTarget {
     std::map<QString, int> dataTypes;  // KesData columns by the engine's name
     std::unique_ptr<Statement> data, path, thumb, link;
     std::vector<std::unique_ptr<Statement>> texts;
+    SourceSideRows side;                       // what the source records read ahead carry
+    std::unordered_set<std::int32_t> sideIds;  // the records read ahead
+
+    // Reads what the source records carry, in place of what was read before.
+    bool ReadSide(CCollectionDatabase* from, const std::vector<std::int32_t>& ids)
+    {
+        side = SourceSideRows();
+        sideIds.clear();
+        const QString list = IdListText(ids, 0, ids.size());
+        bool read = !list.isEmpty();
+        read = read && ReadRows(from, QStringLiteral("SELECT ID, VOLUMENAME, LOCATION FROM KesPath WHERE ID IN (%1)").arg(list),
+                                {ReadAs::Text, ReadAs::Binary}, [&](std::int32_t id, std::vector<Value>& v) {
+                                    side.paths.emplace(id, std::make_pair(v[0], v[1]));
+                                });
+        read = read && ReadRows(from, QStringLiteral("SELECT ID, KID FROM KesK2ID WHERE ID IN (%1) ORDER BY ID, KID").arg(list),
+                                {ReadAs::Long}, [&](std::int32_t id, std::vector<Value>& v) {
+                                    if (const auto* kid = std::get_if<std::int32_t>(&v[0]))
+                                        side.links.emplace(id, *kid);
+                                });
+        read = read && (!thumbs || ReadRows(from, QStringLiteral("SELECT ID, THUMBDATA FROM KesThum WHERE ID IN (%1)").arg(list),
+                                            {ReadAs::Binary}, [&](std::int32_t id, std::vector<Value>& v) {
+                                                side.thumbs.emplace(id, v[0]);
+                                            }));
+        side.longTexts.resize(size_t(std::max(longTexts, 0)));
+        for (int t = 0; read && t < longTexts; ++t)
+            read = ReadRows(from, QStringLiteral("SELECT ID, DESCTEXT FROM %1 WHERE ID IN (%2)").arg(LongTextTableName(t), list),
+                            {ReadAs::Binary}, [&](std::int32_t id, std::vector<Value>& v) {
+                                side.longTexts[size_t(t)].emplace(id, v[0]);
+                            });
+        if (read)
+            sideIds.insert(ids.begin(), ids.end());
+        return read;
+    }
 
     // False when a table cannot be described (it is missing).
     bool Prepare(CKesSet& set, CKesSet& source)
@@ -327,35 +361,15 @@ CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& 
     if (KesApp().PumpMessages())
         return CopyOutcome::Stopped;
 
-    // What the source records carry, read for the batch at once.
+    // What the source records carry, read ahead for this batch and the next ones.
     const std::vector<std::int32_t>& sourceIds = source.m_fullList.Values();
-    const QString list = IdListText(sourceIds, 0, sourceIds.size());
-    SourceSideRows side;
-    bool read = !list.isEmpty();
-    read = read && ReadRows(from, QStringLiteral("SELECT ID, VOLUMENAME, LOCATION FROM KesPath WHERE ID IN (%1)").arg(list),
-                            {ReadAs::Text, ReadAs::Binary}, [&](std::int32_t id, std::vector<Value>& v) {
-                                side.paths.emplace(id, std::make_pair(v[0], v[1]));
-                            });
-    read = read && ReadRows(from, QStringLiteral("SELECT ID, KID FROM KesK2ID WHERE ID IN (%1) ORDER BY ID, KID").arg(list),
-                            {ReadAs::Long}, [&](std::int32_t id, std::vector<Value>& v) {
-                                if (const auto* kid = std::get_if<std::int32_t>(&v[0]))
-                                    side.links.emplace(id, *kid);
-                            });
-    read = read && (!thumbs || ReadRows(from, QStringLiteral("SELECT ID, THUMBDATA FROM KesThum WHERE ID IN (%1)").arg(list),
-                                        {ReadAs::Binary}, [&](std::int32_t id, std::vector<Value>& v) {
-                                            side.thumbs.emplace(id, v[0]);
-                                        }));
-    side.longTexts.resize(size_t(std::max(longTexts, 0)));
-    for (int t = 0; read && t < longTexts; ++t)
-        read = ReadRows(from, QStringLiteral("SELECT ID, DESCTEXT FROM %1 WHERE ID IN (%2)").arg(LongTextTableName(t), list),
-                        {ReadAs::Binary}, [&](std::int32_t id, std::vector<Value>& v) {
-                            side.longTexts[size_t(t)].emplace(id, v[0]);
-                        });
-    if (!read) {
+    if (std::any_of(sourceIds.begin(), sourceIds.end(), [&](std::int32_t id) { return !target.sideIds.count(id); })
+        && !target.ReadSide(from, sourceIds)) {
         LogPrintf("Copy: the source's records are not readable: %s\n", qUtf8Printable(CCollectionDatabase::LastError()));
         MessageBoxId(IDS_COPY_SOURCE_NOT_READ, MB_OK | MB_ICONEXCLAMATION);
         return CopyOutcome::Failed;
     }
+    const SourceSideRows& side = target.side;
 
     // The engine's types of the KesData columns, for values that must travel as it expects.
     const std::map<QString, int>& dataTypes = target.dataTypes;
@@ -555,6 +569,16 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
                     break;
                 }
                 targetReady = true;
+                if (!target.sideIds.count(ids[from])) {
+                    const size_t ahead = std::min<size_t>(kCopyReadAhead, ids.size() - from);
+                    if (!target.ReadSide(source, std::vector<std::int32_t>(ids.begin() + std::ptrdiff_t(from),
+                                                                           ids.begin() + std::ptrdiff_t(from + ahead)))) {
+                        LogPrintf("Copy: the source's records are not readable: %s\n", qUtf8Printable(CCollectionDatabase::LastError()));
+                        MessageBoxId(IDS_COPY_SOURCE_NOT_READ, MB_OK | MB_ICONEXCLAMATION);
+                        outcome = CopyOutcome::Failed;
+                        break;
+                    }
+                }
                 outcome = CopyBatch(set, records, made, map, mapper, int(copied.size()), int(ids.size()), keywords, target);
                 records.Close();
                 if (outcome == CopyOutcome::Copied && !batch.Commit()) {

@@ -78,3 +78,5 @@ inline constexpr unsigned IDS_COPYING_RECORDS = 30347;
 inline constexpr int kCopyBatchSize = 8;
 // Tries of one batch whose identifiers another writer took.
 inline constexpr int kCopyBatchAttempts = 4;
+// Source records whose side rows (location, thumbnail, long texts, links) are read at once.
+inline constexpr int kCopyReadAhead = 64;
