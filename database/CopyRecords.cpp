@@ -248,7 +248,8 @@ bool Run(Statement& statement, const QString& sql, const std::vector<Param>& par
 }
 
 CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
-                      const FieldMapper& mapper, int done, int total, const KeywordMap& keywords, CopyTarget& target);
+                      const FieldMapper& mapper, int done, int total, const KeywordMap& keywords, CopyTarget& target,
+                      long firstRow, long rowCount);
 
 }  // namespace
 
@@ -320,13 +321,14 @@ CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>
         MessageBoxId(IDS_COPY_TABLES_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
         return CopyOutcome::Failed;
     }
-    return CopyBatch(set, source, newIds, map, mapper, done, total, keywords, target);
+    return CopyBatch(set, source, newIds, map, mapper, done, total, keywords, target, 0, source.GetRecordCount());
 }
 
 namespace {
 
 CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
-                      const FieldMapper& mapper, int done, int total, const KeywordMap& keywords, CopyTarget& target)
+                      const FieldMapper& mapper, int done, int total, const KeywordMap& keywords, CopyTarget& target,
+                      long firstRow, long rowCount)
 {
     CCollectionDatabase* db = set.m_pDatabase;
     CCollectionDatabase* from = source.m_pDatabase;
@@ -362,7 +364,9 @@ CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& 
         return CopyOutcome::Stopped;
 
     // What the source records carry, read ahead for this batch and the next ones.
-    const std::vector<std::int32_t>& sourceIds = source.m_fullList.Values();
+    const std::vector<std::int32_t>& all = source.m_fullList.Values();
+    const long lastRow = std::min<long>(firstRow + rowCount, long(all.size()));
+    const std::vector<std::int32_t> sourceIds(all.begin() + std::min<long>(firstRow, lastRow), all.begin() + lastRow);
     if (std::any_of(sourceIds.begin(), sourceIds.end(), [&](std::int32_t id) { return !target.sideIds.count(id); })
         && !target.ReadSide(from, sourceIds)) {
         LogPrintf("Copy: the source's records are not readable: %s\n", qUtf8Printable(CCollectionDatabase::LastError()));
@@ -381,7 +385,7 @@ CopyOutcome CopyBatch(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& 
     const Timestamp emptyDate = ToTimestamp(CDateTimeValue::EmptyDate());
 
     int copied = 0;
-    for (source.MoveFirst(); !source.IsEOF(); source.MoveNext()) {
+    for (long row = firstRow; row < lastRow && source.MoveToRow(row) && !source.IsEOF(); ++row) {
         const std::int32_t sourceId = source.m_ID;
         // Columns 1 onward start as a blank record; TAGS stays empty unless the map fills it.
         std::vector<Value> values(size_t(set.GetColumnCount()));
@@ -515,9 +519,38 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
             ShowRefusal(QStringLiteral("BEGIN"));
             failed = true;
         }
-        for (size_t from = 0; !failed && !stopped && from < ids.size(); from += kCopyBatchSize) {
-            const size_t count = std::min<size_t>(kCopyBatchSize, ids.size() - from);
-            const QString list = QStringLiteral("ID IN (") + IdListText(ids, from, count) + QLatin1Char(')');
+        // The source records are read 64 at a time; each eight of them are one batch.
+        std::unique_ptr<CKesSet> records;
+        long rows = 0;
+        size_t windowEnd = 0;
+        long first = 0;
+        while (!failed && !stopped) {
+            if (first >= rows) {
+                if (windowEnd >= ids.size())
+                    break;
+                const size_t from = windowEnd;
+                windowEnd = std::min(ids.size(), from + size_t(kCopyReadAhead));
+                records = std::make_unique<CKesSet>(source);
+                const QString window = QStringLiteral("SELECT * FROM KesData WHERE ID IN (%1)").arg(IdListText(ids, from, windowEnd - from));
+                const bool opened = records->Open(platform::odbc::OpenType::ForwardOnly, window, platform::odbc::kReadOnly);
+                if (opened && !targetReady && !(targetReady = target.Prepare(set, *records))) {
+                    MessageBoxId(IDS_COPY_TABLES_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
+                    failed = true;
+                    break;
+                }
+                if (!opened || !target.ReadSide(source, records->m_fullList.Values())) {
+                    LogPrintf("Copy: the source's records are not readable: %s %s\n", qUtf8Printable(records->LastError()),
+                              qUtf8Printable(CCollectionDatabase::LastError()));
+                    MessageBoxId(IDS_COPY_SOURCE_NOT_READ, MB_OK | MB_ICONEXCLAMATION);
+                    failed = true;
+                    break;
+                }
+                rows = records->m_fullList.GetCount();
+                first = 0;
+                continue;
+            }
+            const long count = std::min<long>(kCopyBatchSize, rows - first);
+            const QString list = QStringLiteral("ID IN (") + IdListText(records->m_fullList.Values(), size_t(first), size_t(count)) + QLatin1Char(')');
             CopyOutcome outcome = CopyOutcome::Retry;
             for (int attempt = 0; outcome == CopyOutcome::Retry && attempt < kCopyBatchAttempts; ++attempt) {
                 CTransaction batch(db->Connection());  // a save point of the copy
@@ -554,33 +587,8 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
                     outcome = CopyOutcome::Failed;
                     break;
                 }
-
-                CKesSet records(source);
-                if (!records.Open(platform::odbc::OpenType::ForwardOnly,
-                                  QStringLiteral("SELECT * FROM KesData WHERE ") + list, platform::odbc::kReadOnly)) {
-                    LogPrintf("Copy: the source's records are not readable: %s\n", qUtf8Printable(records.LastError()));
-                    MessageBoxId(IDS_COPY_SOURCE_NOT_READ, MB_OK | MB_ICONEXCLAMATION);
-                    outcome = CopyOutcome::Failed;
-                    break;
-                }
-                if (!targetReady && !target.Prepare(set, records)) {
-                    MessageBoxId(IDS_COPY_TABLES_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
-                    outcome = CopyOutcome::Failed;
-                    break;
-                }
-                targetReady = true;
-                if (!target.sideIds.count(ids[from])) {
-                    const size_t ahead = std::min<size_t>(kCopyReadAhead, ids.size() - from);
-                    if (!target.ReadSide(source, std::vector<std::int32_t>(ids.begin() + std::ptrdiff_t(from),
-                                                                           ids.begin() + std::ptrdiff_t(from + ahead)))) {
-                        LogPrintf("Copy: the source's records are not readable: %s\n", qUtf8Printable(CCollectionDatabase::LastError()));
-                        MessageBoxId(IDS_COPY_SOURCE_NOT_READ, MB_OK | MB_ICONEXCLAMATION);
-                        outcome = CopyOutcome::Failed;
-                        break;
-                    }
-                }
-                outcome = CopyBatch(set, records, made, map, mapper, int(copied.size()), int(ids.size()), keywords, target);
-                records.Close();
+                outcome = CopyBatch(set, *records, made, map, mapper, int(copied.size()), int(ids.size()), keywords, target,
+                                    first, count);
                 if (outcome == CopyOutcome::Copied && !batch.Commit()) {
                     ShowRefusal(QStringLiteral("RELEASE SAVEPOINT"));
                     outcome = CopyOutcome::Failed;
@@ -601,7 +609,9 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
             }
             failed = outcome == CopyOutcome::Failed;
             stopped = outcome == CopyOutcome::Stopped;
+            first += count;
         }
+        records.reset();
         if (!failed && !copied.empty() && !transaction.Commit()) {
             CCollectionDatabase::SetLastError(db->Connection().LastError());
             ShowRefusal(QStringLiteral("COMMIT"));

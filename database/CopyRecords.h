@@ -58,8 +58,8 @@ bool CopyFieldValue(const CKesSet& set, int destColumn, const CKesSet& source, i
 CopyOutcome CopyRecords(CKesSet& set, CKesSet& source, std::vector<std::int32_t>& newIds, ColumnMap& map,
                         const FieldMapper& mapper, int done, int total, const KeywordMap& keywords);
 
-// Copies the source records, in batches of eight (in the order given; within a batch by source
-// identifier), into the set's collection; newIds receives the identifiers of the records
+// Copies the source records into the set's collection, read 64 at a time (in the order given;
+// within those by source identifier) and written in batches of eight; newIds receives the identifiers of the records
 // committed, in the order they were copied. Afterwards the records are in the set's
 // lists and `arrived` (when given) hears of each. False only when the set is not open at the
 // end; whatever went wrong before was shown to the user, and newIds is then empty.
@@ -78,5 +78,6 @@ inline constexpr unsigned IDS_COPYING_RECORDS = 30347;
 inline constexpr int kCopyBatchSize = 8;
 // Tries of one batch whose identifiers another writer took.
 inline constexpr int kCopyBatchAttempts = 4;
-// Source records whose side rows (location, thumbnail, long texts, links) are read at once.
+// Source records read at once, with their locations, thumbnails, long texts and links; each eight
+// of them are one batch.
 inline constexpr int kCopyReadAhead = 64;
