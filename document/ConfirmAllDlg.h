@@ -29,6 +29,12 @@ public:
         const std::array<platform::framework::FormatArg, sizeof...(Args)> list{platform::framework::FormatArg(args)...};
         return AskFormatted(platform::framework::FormatWithArgs(format, list), caption);
     }
+    // The same with the format taken from the program's strings.
+    template <class... Args>
+    int AskId(unsigned formatId, const QString& caption, const Args&... args)
+    {
+        return Ask(platform::framework::LoadResourceString(formatId), caption, args...);
+    }
     int AskFormatted(const QString& message, const QString& caption);
 
     bool OnInitDialog() override;
