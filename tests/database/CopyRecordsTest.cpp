@@ -4,6 +4,7 @@
 
 #include "DatabaseTestSupport.h"
 #include "ScriptedPump.h"
+#include "tests/support/PostgresServer.h"
 
 #include "app/DateTimeValue.h"
 #include "database/CopyRecords.h"
@@ -50,12 +51,11 @@ protected:
         Prepare(*m_here, QStringLiteral("here.db"));
         Prepare(*m_there, QStringLiteral("there.db"));
         if (GetParam() == Engine::PostgreSQL) {
-            // Two databases of the one server.
-            ASSERT_TRUE(m_here->Connect());
-            m_here->Execute(QStringLiteral("DROP DATABASE IF EXISTS kes_there"));
-            Exec(*m_here, QStringLiteral("CREATE DATABASE kes_there"));
-            m_here->Close();
-            m_there->m_strConnectAttributes.replace(QStringLiteral("Database=postgres"), QStringLiteral("Database=kes_there"));
+            // The other collection in a database of its own on the same server.
+            QString error;
+            const QString database = PostgresServer::Shared(&error)->NewDatabase(&error);
+            ASSERT_FALSE(database.isEmpty()) << error.toStdString();
+            m_there->m_strConnectAttributes = PostgresServer::Shared()->ConnectItems(QStringLiteral("postgres"), database);
         }
         FieldLayout layout;
         GetFixedLayout(LAYOUT_8TEXT_2NUM_2DATE, &layout);

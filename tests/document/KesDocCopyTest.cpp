@@ -5,6 +5,7 @@
 #include "DocumentTestSupport.h"
 
 #include "app/KesApp.h"
+#include "tests/support/PostgresServer.h"
 #include "database/DirectQuery.h"
 #include "document/ConfirmAllDlg.h"
 #include "document/CollectionInfoDlg.h"
@@ -52,8 +53,8 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        m_here = Open(Make(QStringLiteral("here"), QStringLiteral("postgres")));
-        m_there = Open(Make(QStringLiteral("there"), QStringLiteral("kes_there")));
+        m_here = Open(Make(QStringLiteral("here"), false));
+        m_there = Open(Make(QStringLiteral("there"), true));
         ASSERT_TRUE(m_here && m_there) << BoxTexts().join('\n').toStdString();
         for (int id = 1; id <= 3; ++id) {
             if (id <= 2)
@@ -82,26 +83,21 @@ protected:
         m_watched.clear();
         DocumentTest::TearDown();
     }
-    // A new collection; on PostgreSQL in a database of its own.
-    QString Make(const QString& name, const QString& database)
+    // A new collection; the second one on PostgreSQL in a database of its own.
+    QString Make(const QString& name, bool ownDatabase)
     {
-        if (GetParam() == Engine::SQLite)
+        if (GetParam() == Engine::SQLite || !ownDatabase)
             return CreateCollection(GetParam(), name);
-        if (database != QLatin1String("postgres")) {
-            CCollectionDatabase admin;
-            CKesDoc probe;
-            PrepareConnection(probe, GetParam());
-            admin.m_strDriver = probe.m_db.m_strDriver;
-            admin.m_strConnectAttributes = QStringLiteral("DRIVER={PostgreSQL Unicode};") + probe.m_db.m_strConnectAttributes;
-            EXPECT_TRUE(admin.Connect()) << CCollectionDatabase::LastError().toStdString();
-            admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS ") + database);
-            EXPECT_TRUE(admin.Execute(QStringLiteral("CREATE DATABASE ") + database));
-        }
         const QString path = m_dir.filePath(name + QStringLiteral(".kes"));
         auto* doc = new CKesDoc;
         s_pTemplate->AddDocument(doc);
         PrepareConnection(*doc, GetParam());
-        doc->m_db.m_strConnectAttributes.replace(QStringLiteral("Database=postgres"), QStringLiteral("Database=") + database);
+        QString error;
+        const QString database = PostgresServer::Shared(&error)->NewDatabase(&error);
+        EXPECT_FALSE(database.isEmpty()) << error.toStdString();
+        QString items = PostgresServer::Shared()->ConnectItems(QStringLiteral("postgres"), database);
+        items.remove(QStringLiteral("DRIVER={PostgreSQL Unicode};"));
+        doc->m_db.m_strConnectAttributes = items;
         EXPECT_TRUE(doc->OpenNewDatabase(path)) << CCollectionDatabase::LastError().toStdString();
         doc->OnCloseDocument();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
