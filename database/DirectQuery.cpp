@@ -113,3 +113,17 @@ bool QueryRuns(CCollectionDatabase* pDatabase, const QString& sql)
     Statement statement(pDatabase->Connection());
     return statement.ExecDirect(sql);
 }
+
+bool ExecuteBound(CCollectionDatabase* pDatabase, const QString& sql, const std::vector<platform::odbc::Param>& params)
+{
+    if (!pDatabase || !pDatabase->IsOpen()) {
+        CCollectionDatabase::SetLastError(QString());
+        return false;
+    }
+    Statement statement(pDatabase->Connection());
+    if (!statement.Execute(sql, params)) {
+        CCollectionDatabase::SetLastError(statement.LastError());
+        return false;
+    }
+    return true;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/odbc/Statement.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,3 +25,6 @@ bool QueryNumber(CCollectionDatabase* pDatabase, const QString& sql, std::int32_
 // True when the statement runs (a probe such as "SELECT ID FROM KesThum WHERE 1 = 0"); the last
 // error is left alone.
 bool QueryRuns(CCollectionDatabase* pDatabase, const QString& sql);
+// Runs one statement with its parameters ('?' markers, in order) on the collection's
+// connection. False when the engine refuses it.
+bool ExecuteBound(CCollectionDatabase* pDatabase, const QString& sql, const std::vector<platform::odbc::Param>& params);

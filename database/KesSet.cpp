@@ -337,6 +337,8 @@ void CKesSet::ReadLabels()
     } catch (...) {
         // Labels are a convenience: a collection without them still opens.
     }
+    // The long text's caption is its first label, so that it outlives the document.
+    m_strLongTextCaption = m_strLongTextLabels.value(0);
 }
 
 void CKesSet::BindColumns()

@@ -152,7 +152,7 @@ public:
     // ---- members the other operations and the views read --------------------------------------
     std::int32_t m_ID = 0;                        // the current record's identifier
     QStringList m_strLongTextLabels;              // one label per long-text table, in table order
-    QString m_strLongTextCaption;                 // set by the field labels dialog; never stored
+    QString m_strLongTextCaption;                 // the long text's caption: its first label as read
     int m_nThumbLabelColumn = -1;                 // column shown under thumbnails; -1 none
     std::int32_t m_lPortfolioID = -1;             // the portfolio served; -1 for the collection
     QVector<std::uint16_t> m_sortFields;          // the last sort choice, stored unchanged

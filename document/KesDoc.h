@@ -5,6 +5,7 @@
 
 #include "database/CollectionDatabase.h"
 #include "database/KesSet.h"
+#include "database/PortfolioOperations.h"
 
 #include "app/KesAppBase.h"
 
@@ -146,13 +147,29 @@ public:
     // Deletes the selected records (a portfolio: detaches them), or the current one; true when
     // every record asked for was processed.
     bool DeleteSelectedRecords(bool confirm);
-    // Appends records of `source`'s collection to this portfolio document, those already in it
-    // left out; unless quiet each one arrives with its hints. Records of another collection
-    // cannot be taken yet: false, nothing appended.
-    bool AddIdsToPortfolio(CKesDoc* source, const std::vector<std::int32_t>& ids, bool quiet);
     // A record arrived in this document: its cache entry goes, the portfolio documents of a
     // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
     void RecordArrived(std::int32_t id);
+    // The same for several records: the portfolio documents read their sets once.
+    void RecordsArrived(const std::vector<std::int32_t>& ids);
+
+    // ---- copying records and the field labels (KesDocCopy.cpp) -------------------------------
+    // Copies records of `source`'s collection into this one, after asking (message 30241); out
+    // receives the new identifiers (from the same collection: the identifiers themselves, and
+    // nothing is copied). False when the user said no or the copy failed.
+    bool CopyRecordsBetweenDocuments(CKesDoc* source, const std::vector<std::int32_t>& ids, std::vector<std::int32_t>& out);
+    // Appends records of `source`'s collection to this portfolio document, those already in it
+    // left out; records of another collection are copied into this collection first. Unless
+    // quiet each one arrives with its hints.
+    bool AddIdsToPortfolio(CKesDoc* source, const std::vector<std::int32_t>& ids, bool quiet);
+    // The field labels command: the dialog on the collection document, then the labels stored
+    // in one transaction and every window of the collection told.
+    void OnFieldLabels();
+    bool CanEditFieldLabels();  // not busy, and the collection file is not read-only
+    // How the field labels dialog is asked: true after OK. The default shows CFieldLabelsDlg
+    // over the main window. Tests script it.
+    using FieldLabelsRunner = std::function<bool(CKesDoc* collection)>;
+    static void SetFieldLabelsRunner(FieldLabelsRunner runner);
 
     // ---- finding and sorting (KesDocSearch.cpp) ---------------------------------------------
     // Commands 27793 to 27796: the criteria search, the keyword search, the sort, and showing
@@ -240,6 +257,8 @@ private:
     // Takes back a record made for a file that could not be added.
     void TakeBackRecord(std::int32_t id);
 
+    void RegisterRecordCommands();  // the commands of KesDocCopy.cpp
+
     bool m_bClosePending = false;  // closing waits for the running operation to end
     bool m_bListed = false;        // in theApp.m_docList
 };
@@ -257,13 +276,15 @@ inline constexpr unsigned IDS_DATA_SOURCE_INVALID = 30230;
 inline constexpr unsigned IDS_DATA_SOURCE_NOT_MADE = 30233;
 inline constexpr unsigned IDS_DATA_SOURCES_NOT_LISTED = 30235;
 inline constexpr unsigned IDS_TABLE_NOT_OPENED = 30238;
-inline constexpr unsigned IDS_PORTFOLIO_TABLE_NOT_OPENED = 30239;
 inline constexpr unsigned IDS_PORTFOLIO_NOT_FOUND = 30240;
 inline constexpr unsigned IDS_KEYWORD_SEARCH_FAILED = 30312;
 inline constexpr unsigned IDS_FIND_FAILED = 30315;
 inline constexpr unsigned IDS_SORT_FAILED = 30320;
 inline constexpr unsigned IDS_RECORD_LIST_CAPTION = 30321;  // caption of the sort and keyword-search failures
 inline constexpr const char* kNoRecordsFoundText = "No records found";
+inline constexpr unsigned IDS_CONFIRM_COPY_RECORDS = 30241;   // formatted with the count and both paths
+inline constexpr unsigned IDS_COPY_RECORDS_FAILED = 30322;
+inline constexpr unsigned ID_FIELD_LABELS = 27802;
 inline constexpr unsigned IDS_COLLECTION_FILE_DAMAGED = 30480;
 inline constexpr unsigned IDS_COLLECTION_FILE_NOT_SAVED = 30481;
 inline constexpr unsigned IDS_OLD_COLLECTION_UNAVAILABLE = 30482;

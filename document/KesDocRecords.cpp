@@ -1,4 +1,4 @@
-// Creating and deleting records, and appending records to a portfolio document.
+// Creating and deleting records, and records arriving in a document.
 
 #include "KesDoc.h"
 
@@ -151,35 +151,26 @@ bool CKesDoc::DeleteSelectedRecords(bool confirm)
     return count == shown;
 }
 
-bool CKesDoc::AddIdsToPortfolio(CKesDoc* source, const std::vector<std::int32_t>& ids, bool quiet)
-{
-    if (!m_pMaster)
-        return false;
-    WaitCursor wait;
-    const CKesDoc* from = source ? source->GetRootDocument() : GetRootDocument();
-    if (from != GetRootDocument()) {
-        // Copying records between collections comes with its own command; until then such
-        // records are not taken.
-        LogPrintf("Records of %s not appended to the portfolio %s: copying between collections is not available\n",
-                  qUtf8Printable(from->GetTitle()), qUtf8Printable(GetTitle()));
-        return false;
-    }
-    RecordArrivedCallback arrived;
-    if (!quiet)
-        arrived = [this](std::int32_t id) { RecordArrived(id); };
-    return AppendToPortfolio(m_mainSet, arrived, ids) >= 0;
-}
-
 void CKesDoc::RecordArrived(std::int32_t id)
 {
-    DropCacheEntry(id);
+    RecordsArrived({id});
+}
+
+void CKesDoc::RecordsArrived(const std::vector<std::int32_t>& ids)
+{
+    if (ids.empty())
+        return;
+    for (const std::int32_t id : ids)
+        DropCacheEntry(id);
     if (!m_pMaster) {
         const std::vector<CKesDoc*> portfolios = m_portfolioDocs;
         for (CKesDoc* portfolio : portfolios)
             portfolio->ReopenMainSet();
     }
-    CRangeHint added(HINT_RECORD_ADDED, id, id);
-    NotifyViews(nullptr, 0, &added);
-    CRangeHint current(HINT_MAKE_CURRENT, id, id);
-    NotifyViews(nullptr, 0, &current);
+    for (const std::int32_t id : ids) {
+        CRangeHint added(HINT_RECORD_ADDED, id, id);
+        NotifyViews(nullptr, 0, &added);
+        CRangeHint current(HINT_MAKE_CURRENT, id, id);
+        NotifyViews(nullptr, 0, &current);
+    }
 }

@@ -266,9 +266,6 @@ TEST_P(RecordsTest, AppendedToAPortfolioOnceAndAtItsEnd)
     EXPECT_TRUE(view.hints.empty());
     EXPECT_EQ(best->m_mainSet.GetIDAt(4), 3);
 
-    // Records of another collection are not taken (copying between collections is not here).
-    CKesDoc elsewhere;
-    EXPECT_FALSE(best->AddIdsToPortfolio(&elsewhere, {1}, false));
     EXPECT_FALSE(m_c->AddIdsToPortfolio(m_c, {1}, false));  // a collection is no portfolio
     EXPECT_EQ(Ids(QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = 1")), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
 }
