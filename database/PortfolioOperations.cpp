@@ -10,6 +10,7 @@
 #include "platform/framework/ResourceManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 using platform::odbc::Error;
@@ -67,4 +68,54 @@ int AppendToPortfolio(CKesSet& set, const RecordArrivedCallback& arrived, const 
     if (appended > 0)
         set.NotifyChange();
     return appended;
+}
+
+bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, std::int32_t beforeId)
+{
+    const std::int32_t pid = set.m_lPortfolioID;
+    if (pid < 0 || !set.m_pDatabase)
+        return false;
+    try {
+        // The portfolio's order as it stands.
+        std::vector<std::pair<std::int32_t, std::int32_t>> order;  // SEQNO, ID
+        {
+            CP2D rows(set.m_pDatabase, pid, -1);
+            rows.Open(OpenType::ForwardOnly, QString(), platform::odbc::kReadOnly);
+            for (; !rows.IsEOF(); rows.MoveNext())
+                order.emplace_back(rows.m_SEQNO, rows.m_ID);
+        }
+        std::stable_sort(order.begin(), order.end());
+        std::vector<std::int32_t> members;
+        for (const auto& row : order)
+            members.push_back(row.second);
+        std::vector<std::int32_t> moved;
+        std::unordered_set<std::int32_t> movedSet;
+        for (const std::int32_t id : ids)
+            if (std::find(members.begin(), members.end(), id) != members.end() && movedSet.insert(id).second)
+                moved.push_back(id);
+        std::vector<std::int32_t> rest;
+        for (const std::int32_t id : members)
+            if (!movedSet.count(id))
+                rest.push_back(id);
+        auto at = std::find(rest.begin(), rest.end(), beforeId);
+        rest.insert(at, moved.begin(), moved.end());
+
+        std::unordered_map<std::int32_t, std::int32_t> seqno;
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            seqno[rest[i]] = std::int32_t(i + 1);
+        CP2D rows(set.m_pDatabase, pid, -1);
+        rows.Open(OpenType::Snapshot);
+        for (; !rows.IsEOF(); rows.MoveNext()) {
+            const std::int32_t wanted = seqno[rows.m_ID];
+            if (rows.m_SEQNO == wanted)
+                continue;
+            rows.Edit();
+            rows.m_SEQNO = wanted;
+            rows.Update();
+        }
+    } catch (const Error& e) {
+        LogPrintf("Portfolio %d not reordered: %s\n", int(pid), qUtf8Printable(e.Message()));
+        return false;
+    }
+    return true;
 }

@@ -19,3 +19,9 @@ using RecordArrivedCallback = std::function<void(std::int32_t id)>;
 // the next one follows. The number of records appended; -1 when the set serves no portfolio or
 // the portfolio's rows cannot be read (nothing is then appended).
 int AppendToPortfolio(CKesSet& set, const RecordArrivedCallback& arrived, const std::vector<std::int32_t>& ids);
+
+// Moves the records (those in the set's portfolio, in the order given) before the record
+// `beforeId`, or to the end when beforeId is not in the portfolio or is one of them; every
+// record keeps its place in the portfolio otherwise. The order is written as SEQNO 1, 2, ...
+// False when the set serves no portfolio or a row could not be read or written.
+bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, std::int32_t beforeId);

@@ -150,6 +150,24 @@ public:
     // left out; unless quiet each one arrives with its hints. Records of another collection
     // cannot be taken yet: false, nothing appended.
     bool AddIdsToPortfolio(CKesDoc* source, const std::vector<std::int32_t>& ids, bool quiet);
+    // Calls back with a record identifier: the current record's when nothing is selected,
+    // else every selected one, range by range in ascending order.
+    void ForEachSelected(const std::function<void(std::int32_t id)>& callback);
+
+    // ---- dragging records (KesDocDrag.cpp) --------------------------------------------------
+    // Records of `source` for this collection: the same identifiers from the same collection;
+    // copies from another one are not made yet (false, out empty).
+    bool CopyRecordsBetweenDocuments(CKesDoc* source, const std::vector<std::int32_t>& ids, std::vector<std::int32_t>& out);
+    // The dragged records were dropped on this document's window from another document: a
+    // portfolio appends them, a collection copies them in. The drag globals end empty.
+    void DropRecords();
+    // The dragged records were dropped inside this document before list position `target`:
+    // a portfolio is reordered; a collection keeps its order.
+    void MoveDraggedRecords(int target);
+    // The drag left this document for the main window's background: a portfolio detaches
+    // the dragged (selected) records without asking.
+    void EndDragOut();
+
     // A record arrived in this document: its cache entry goes, the portfolio documents of a
     // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
     void RecordArrived(std::int32_t id);
