@@ -112,6 +112,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
                                 CCollectionDatabase::SetDatabaseOwnerCheck(CollectionOwnsDatabase), true);
     (void)hooked;
     RegisterSearchCommands();
+    RegisterRecordWindowCommands();
 }
 
 CKesDoc::~CKesDoc()

@@ -4,6 +4,7 @@
 
 #include "document/DocSelection.h"
 #include "document/RangeSet.h"
+#include "document/RecordWindows.h"
 
 #include "platform/framework/Ids.h"
 #include "platform/framework/View.h"
@@ -31,7 +32,7 @@ class QScrollBar;
 // m_emptyCells and is drawn at once (caption and file state) from then on, until the list or
 // its thumbnail changes. The vertical scroll bar counts cells: its value is the
 // top cell, its page the cells shown, its maximum the last top cell.
-class CThumbView : public platform::framework::View {
+class CThumbView : public platform::framework::View, public IRecordListView {
     Q_OBJECT
 public:
     CThumbView();
@@ -65,7 +66,7 @@ public:
     void EnsureVisible(int position, bool makeCurrent);
     DIB* GetCellImage(int position, bool load);
     bool IsCellFilePresent(int position);
-    std::int32_t GetTopRecordID() const;
+    std::int32_t GetTopRecordID() const override;
     // The print-range question (unless the user said not to ask again); true when there is
     // something to print. Nothing to print is said in a message; Cancel says nothing.
     bool PrintOptions();
@@ -212,10 +213,6 @@ inline constexpr unsigned ID_GOTO_RECORD = 27799;
 inline constexpr unsigned ID_SELECT_ALL = 27800;
 inline constexpr unsigned ID_INVERT_SELECTION = 27805;
 inline constexpr unsigned ID_CLOSE_VIEW = 27816;
-inline constexpr unsigned ID_RECORD_FILE_INFO = 27808;   // handled by the file operations
-inline constexpr unsigned ID_OPEN_WITH_PROGRAM = 27819;  // handled by the file operations
-inline constexpr unsigned ID_VIEW_INFO_SHEET = 27780;
-inline constexpr unsigned ID_VIEW_FULL_IMAGE = 27782;
 inline constexpr unsigned IDM_THUMB_CONTEXT = 714;       // the view's context menu
 inline constexpr unsigned ID_CONTEXT_REMOVED = 27992;    // an item the view's context menu leaves out
 inline constexpr unsigned IDS_NO_SUCH_RECORD = 30261;
