@@ -70,11 +70,15 @@ int AppendToPortfolio(CKesSet& set, const RecordArrivedCallback& arrived, const 
     return appended;
 }
 
-bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, std::int32_t beforeId)
+bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, int target)
 {
     const std::int32_t pid = set.m_lPortfolioID;
-    if (pid < 0 || !set.m_pDatabase)
+    if (pid <= 0)
+        return true;
+    if (!set.m_pDatabase)
         return false;
+    target = std::clamp(target, 0, set.GetCount());
+    const std::int32_t beforeId = target < set.GetCount() ? set.GetIDAt(target) : -1;
     try {
         // The portfolio's order as it stands.
         std::vector<std::pair<std::int32_t, std::int32_t>> order;  // SEQNO, ID
@@ -102,7 +106,7 @@ bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, std::in
 
         std::unordered_map<std::int32_t, std::int32_t> seqno;
         for (std::size_t i = 0; i < rest.size(); ++i)
-            seqno[rest[i]] = std::int32_t(i + 1);
+            seqno[rest[i]] = std::int32_t(i);
         CP2D rows(set.m_pDatabase, pid, -1);
         rows.Open(OpenType::Snapshot);
         for (; !rows.IsEOF(); rows.MoveNext()) {

@@ -20,8 +20,9 @@ using RecordArrivedCallback = std::function<void(std::int32_t id)>;
 // the portfolio's rows cannot be read (nothing is then appended).
 int AppendToPortfolio(CKesSet& set, const RecordArrivedCallback& arrived, const std::vector<std::int32_t>& ids);
 
-// Moves the records (those in the set's portfolio, in the order given) before the record
-// `beforeId`, or to the end when beforeId is not in the portfolio or is one of them; every
-// record keeps its place in the portfolio otherwise. The order is written as SEQNO 1, 2, ...
-// False when the set serves no portfolio or a row could not be read or written.
-bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, std::int32_t beforeId);
+// Moves the records (each in the set's portfolio) together, in the order given, before the
+// record at visible position `target` (clamped to 0 .. count; the count moves them to the
+// end), and numbers every member's SEQNO by its place in the portfolio's order from 0. True at
+// once for a set that serves no portfolio; false when the order cannot be read or stored. The
+// set's lists are left as they were: the caller reads the set again.
+bool MoveInPortfolio(CKesSet& set, const std::vector<std::int32_t>& ids, int target);

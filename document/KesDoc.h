@@ -169,9 +169,6 @@ public:
     void ForEachSelected(const std::function<void(std::int32_t id)>& callback);
 
     // ---- dragging records (KesDocDrag.cpp) --------------------------------------------------
-    // Records of `source` for this collection: the same identifiers from the same collection;
-    // copies from another one are not made yet (false, out empty).
-    bool CopyRecordsBetweenDocuments(CKesDoc* source, const std::vector<std::int32_t>& ids, std::vector<std::int32_t>& out);
     // The dragged records were dropped on this document's window from another document: a
     // portfolio appends them, a collection copies them in. The drag globals end empty.
     void DropRecords();

@@ -34,6 +34,18 @@ void ClearRecordDrag()
     g_draggedRecordIds.clear();
 }
 
+namespace {
+
+// Records of another collection dropped on a collection window. Copying between collections
+// (CKesDoc::CopyRecordsBetweenDocuments) is not part of the program yet: nothing is copied.
+void CopyDroppedRecords(CKesDoc* target, CKesDoc* source, const std::vector<std::int32_t>& ids)
+{
+    LogPrintf("%d records of %s not copied into %s: copying between collections is not available\n", int(ids.size()),
+              qUtf8Printable(source->GetTitle()), qUtf8Printable(target->GetTitle()));
+}
+
+}  // namespace
+
 bool IsMainWindowBackground(const QWidget* widget)
 {
     const QWidget* main = theApp.m_pMainWnd;
@@ -62,22 +74,6 @@ void CKesDoc::ForEachSelected(const std::function<void(std::int32_t id)>& callba
                 callback(id);
 }
 
-bool CKesDoc::CopyRecordsBetweenDocuments(CKesDoc* source, const std::vector<std::int32_t>& ids,
-                                          std::vector<std::int32_t>& out)
-{
-    out.clear();
-    if (!source)
-        return false;
-    if (source->GetRootDocument() == GetRootDocument()) {
-        out = ids;
-        return true;
-    }
-    // Copying between collections comes with its own command; until then nothing is copied.
-    LogPrintf("Records of %s not copied into %s: copying between collections is not available\n",
-              qUtf8Printable(source->GetTitle()), qUtf8Printable(GetTitle()));
-    return false;
-}
-
 void CKesDoc::DropRecords()
 {
     if (theApp.IsBusy() || g_draggedRecordIds.empty() || !g_dragSourceDoc) {
@@ -100,8 +96,7 @@ void CKesDoc::DropRecords()
     if (IsPortfolio()) {
         AddIdsToPortfolio(source, ids, false);
     } else if (source->GetRootDocument() != this) {
-        std::vector<std::int32_t> copied;
-        CopyRecordsBetweenDocuments(source, ids, copied);
+        CopyDroppedRecords(this, source, ids);
     }
     ClearRecordDrag();
 }
@@ -122,7 +117,7 @@ void CKesDoc::MoveDraggedRecords(int target)
         return;
     m_selection.RemoveAll(true);
     m_selection.SetCurrent(0);
-    if (!MoveInPortfolio(m_mainSet, ids, m_mainSet.GetIDAt(target)) || !ReopenMainSet())
+    if (!MoveInPortfolio(m_mainSet, ids, target) || !ReopenMainSet())
         platform::framework::Beep();
     CRangeHint reload(HINT_RELOAD_ALL, -1, -1);
     NotifyViews(nullptr, 0, &reload);
