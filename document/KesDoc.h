@@ -175,6 +175,9 @@ public:
     // The dragged records were dropped inside this document before list position `target`:
     // a portfolio is reordered; a collection keeps its order.
     void MoveDraggedRecords(int target);
+    // The files of records that exist, in the order given (stored locations resolved through
+    // the volume table); records without a file, or whose file is missing, are left out.
+    QStringList ExistingRecordFiles(const std::vector<std::int32_t>& ids);
     // The drag left this document for the main window's background: a portfolio detaches
     // the dragged (selected) records without asking.
     void EndDragOut();

@@ -12,8 +12,12 @@
 #include "platform/framework/Beep.h"
 #include "platform/framework/WaitCursor.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -59,6 +63,67 @@ bool IsMainWindowBackground(const QWidget* widget)
     return false;
 }
 
+namespace {
+
+// The source document is one of the open documents.
+bool IsOpenDocument(const CKesDoc* doc)
+{
+    return doc && std::any_of(theApp.m_docList.begin(), theApp.m_docList.end(), [doc](platform::framework::Document* p) {
+        auto* d = dynamic_cast<CKesDoc*>(p);
+        return d && (d == doc || std::find(d->m_portfolioDocs.begin(), d->m_portfolioDocs.end(), doc) != d->m_portfolioDocs.end());
+    });
+}
+
+}  // namespace
+
+QMimeData* MakeRecordDragData()
+{
+    auto* data = new QMimeData;
+    QByteArray payload = QByteArray::number(QCoreApplication::applicationPid());
+    for (const std::int32_t id : g_draggedRecordIds)
+        payload += ' ' + QByteArray::number(id);
+    data->setData(QLatin1String(kRecordDragMimeType), payload);
+    if (g_dragSourceDoc) {
+        QList<QUrl> urls;
+        for (const QString& path : g_dragSourceDoc->ExistingRecordFiles(g_draggedRecordIds))
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+    }
+    return data;
+}
+
+bool IsRecordDrag(const QMimeData* data)
+{
+    return data && data->hasFormat(QLatin1String(kRecordDragMimeType));
+}
+
+bool IsOwnRecordDrag(const QMimeData* data)
+{
+    if (!IsRecordDrag(data) || !g_dragSourceDoc || !IsOpenDocument(g_dragSourceDoc))
+        return false;
+    const QList<QByteArray> parts = data->data(QLatin1String(kRecordDragMimeType)).split(' ');
+    bool ok = false;
+    if (parts.isEmpty() || parts.front().toLongLong(&ok) != QCoreApplication::applicationPid() || !ok)
+        return false;
+    if (std::size_t(parts.size() - 1) != g_draggedRecordIds.size())
+        return false;
+    for (int i = 1; i < parts.size(); ++i)
+        if (parts[i].toInt() != g_draggedRecordIds[std::size_t(i - 1)])
+            return false;
+    return true;
+}
+
+QStringList CKesDoc::ExistingRecordFiles(const std::vector<std::int32_t>& ids)
+{
+    QStringList files;
+    for (const std::int32_t id : ids) {
+        QString stored, resolved;
+        if (ResolveRecordPath(id, stored, resolved) && !resolved.isEmpty() && QFileInfo(resolved).isFile())
+            files << resolved;
+    }
+    return files;
+}
+
 void CKesDoc::ForEachSelected(const std::function<void(std::int32_t id)>& callback)
 {
     if (m_selection.Count() == 0) {
@@ -82,12 +147,7 @@ void CKesDoc::DropRecords()
     }
     CKesDoc* source = g_dragSourceDoc;
     // The source may have closed while the drag was on.
-    const bool open = std::any_of(theApp.m_docList.begin(), theApp.m_docList.end(), [source](platform::framework::Document* p) {
-        auto* d = dynamic_cast<CKesDoc*>(p);
-        if (!d)
-            return false;
-        return d == source || std::find(d->m_portfolioDocs.begin(), d->m_portfolioDocs.end(), source) != d->m_portfolioDocs.end();
-    });
+    const bool open = IsOpenDocument(source);
     const std::vector<std::int32_t> ids = std::move(g_draggedRecordIds);
     ClearRecordDrag();
     if (!open)

@@ -19,6 +19,7 @@
 
 class CKesDoc;
 class DIB;
+class QMimeData;
 class QScrollBar;
 
 // The grid of thumbnails of a collection window: one square cell per record of the document's
@@ -118,6 +119,10 @@ public:
     static std::uint32_t Ticks();
     // How the Go To Record dialog is asked: the number on OK, nothing on Cancel. The
     // default shows CGotoRecordDlg. Tests script it.
+    // How a drag that leaves the program's window is run: the default is the platform's drag
+    // with the data given (the view keeps ownership of it). Tests script it.
+    using DragRunner = std::function<void(CThumbView* source, QMimeData* data)>;
+    static void SetDragRunner(DragRunner runner);
     using RecordNumberAsker = std::function<bool(int& number)>;
     static void SetRecordNumberAsker(RecordNumberAsker asker);
 
@@ -173,6 +178,7 @@ private:
     // from the anchor joins the selection.
     void MoveToTarget(int target, int current);
     void EndDrag();
+    void RunPlatformDrag();
     platform::framework::LRESULT OnIdleUpdate(platform::framework::WPARAM, platform::framework::LPARAM count);
     bool IsFrameMaximized() const;
     bool IsFrameMinimized() const;

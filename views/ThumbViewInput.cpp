@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -51,6 +52,12 @@ CThumbView::TickSource& TickSourceRef()
     return source;
 }
 
+CThumbView::DragRunner& DragRunnerRef()
+{
+    static CThumbView::DragRunner runner;
+    return runner;
+}
+
 CThumbView::RecordNumberAsker& AskerRef()
 {
     static CThumbView::RecordNumberAsker asker;
@@ -73,6 +80,11 @@ std::uint32_t CThumbView::Ticks()
         clock.start();
     // Never 0: a tick of 0 means no press.
     return std::uint32_t(clock.elapsed()) + 1;
+}
+
+void CThumbView::SetDragRunner(DragRunner runner)
+{
+    DragRunnerRef() = std::move(runner);
 }
 
 void CThumbView::SetRecordNumberAsker(RecordNumberAsker asker)
@@ -150,6 +162,11 @@ void CThumbView::OnMouseMove(const QPoint& point, Qt::MouseButtons buttons)
         m_dwScrollTick = now;
         return;
     }
+    // Leaving the program's window: the records go on as files other programs can take.
+    if (const QWidget* main = theApp.m_pMainWnd; main && main->isVisible() && !main->frameGeometry().contains(mapToGlobal(point))) {
+        RunPlatformDrag();
+        return;
+    }
     if (now - m_dwScrollTick <= std::uint32_t(KES_DRAG_DELAY_MS) || !rect().contains(point) ||
         doc->m_mainSet.m_lPortfolioID < 0)
         return;
@@ -180,6 +197,21 @@ void CThumbView::OnLButtonUp(const QPoint& point)
         } else if (doc && IsMainWindowBackground(under)) {
             doc->EndDragOut();
         }
+    }
+    EndDrag();
+}
+
+void CThumbView::RunPlatformDrag()
+{
+    QMimeData* data = MakeRecordDragData();
+    if (const DragRunner& runner = DragRunnerRef()) {
+        runner(this, data);
+        delete data;
+    } else {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        drag->deleteLater();
     }
     EndDrag();
 }
@@ -381,7 +413,9 @@ void CThumbView::OnDropFiles(const QStringList& paths)
 
 void CThumbView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    const QMimeData* data = event->mimeData();
+    // A drag of records from another running copy is refused.
+    if (IsRecordDrag(data) ? IsOwnRecordDrag(data) : data->hasUrls())
         event->acceptProposedAction();
 }
 
@@ -393,6 +427,16 @@ void CThumbView::dragMoveEvent(QDragMoveEvent* event)
 void CThumbView::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
+    if (IsRecordDrag(data)) {
+        if (!IsOwnRecordDrag(data)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        const QPoint p = event->position().toPoint();
+        platform::framework::SendMessage(this, WM_KES_DROP_RECORDS, WPARAM(p.x()), LPARAM(p.y()));
+        return;
+    }
     QStringList paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())

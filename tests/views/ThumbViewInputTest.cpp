@@ -18,6 +18,7 @@
 #include "platform/framework/Messages.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -374,6 +375,44 @@ TEST_F(ThumbViewInputTest, DroppedRecordsReorderAppendOrLeaveAPortfolio)
     m_doc->EndDragOut();
     EXPECT_EQ(m_doc->m_mainSet.GetCount(), 6);
     EXPECT_EQ(g_dragSourceDoc, nullptr);
+}
+
+TEST_F(ThumbViewInputTest, ARecordDragFromThisProcessIsTakenOneFromAnotherIsRefused)
+{
+    ASSERT_TRUE(Show(4, 2, 2));
+    CKesDoc* best = Portfolio("Best", 1, {1});
+    ASSERT_TRUE(best);
+    CThumbView* bestView = ShowView(best, 2, 2);
+    ASSERT_TRUE(bestView);
+    // Without a main window the selection counts as empty: the current record is dragged.
+    m_doc->m_selection.RemoveAll(false);
+    m_doc->m_selection.SetCurrent(1);
+    BeginRecordDrag(m_doc);
+    g_draggedRecordIds.push_back(3);
+    ASSERT_EQ(g_draggedRecordIds, (std::vector<std::int32_t>{2, 3}));
+    std::unique_ptr<QMimeData> own(MakeRecordDragData());
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(own->data(QLatin1String(kRecordDragMimeType)), pid + " 2 3");
+    EXPECT_TRUE(own->urls().isEmpty());  // records without files hand out none
+    EXPECT_TRUE(IsOwnRecordDrag(own.get()));
+
+    auto drop = [&](const QMimeData* data) {
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        event.setAccepted(false);
+        // Straight to the view: the application hands out drop events only during a real drag.
+        static_cast<QObject*>(bestView)->event(&event);
+        return event.isAccepted();
+    };
+    // Another copy's drag: refused, nothing taken.
+    QMimeData foreign;
+    foreign.setData(QLatin1String(kRecordDragMimeType), QByteArray::number(QCoreApplication::applicationPid() + 1) + " 2 3");
+    EXPECT_FALSE(drop(&foreign));
+    EXPECT_EQ(PortfolioOrder(1), (std::vector<std::int32_t>{1}));
+    // This drag: appended, and the drag is over.
+    EXPECT_TRUE(drop(own.get()));
+    EXPECT_EQ(PortfolioOrder(1), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(g_dragSourceDoc, nullptr);
+    EXPECT_FALSE(drop(own.get()));  // no drag going on any more
 }
 
 }  // namespace
