@@ -81,9 +81,9 @@ protected:
         return view;
     }
     // A collection of `count` records in a view of columns x rows cells.
-    CommandRecordingView* Show(int count, int columns, int rows)
+    CommandRecordingView* Show(int count, int columns, int rows, Engine engine = Engine::SQLite)
     {
-        m_doc = Open(CreateCollection(Engine::SQLite));
+        m_doc = Open(CreateCollection(engine));
         if (!m_doc || !AddThumbRecords(m_doc, count, [](int) { return QSize(40, 30); }))
             return nullptr;
         m_view = ShowView(m_doc, columns, rows);
@@ -265,6 +265,9 @@ TEST_F(ThumbViewInputTest, GoToRecordAndTheRecordCommands)
     ExecuteCommand(*view, ID_SELECT_NONE);
     EXPECT_TRUE(Selected(m_doc).empty());
     EXPECT_EQ(m_doc->m_selection.m_nCurrent, -1);
+    // The frame's caption names the collection.
+    view->GetParentFrame()->OnUpdateFrameTitle();
+    EXPECT_EQ(view->GetParentFrame()->windowTitle(), m_doc->GetTitle() + QStringLiteral(" - Thumbnails"));
     // The command closes a view only while the document has another.
     EXPECT_EQ(UpdateCommand(*view, ID_CLOSE_VIEW).m_bEnabled, m_doc->Views().size() >= 2);
 }
@@ -329,9 +332,11 @@ TEST_F(ThumbViewInputTest, DraggingScrollsAPortfolioAtItsEdgesOnly)
     }
 }
 
-TEST_F(ThumbViewInputTest, DroppedRecordsReorderAppendOrLeaveAPortfolio)
+class ThumbViewDropTest : public ThumbViewInputTest, public ::testing::WithParamInterface<Engine> {};
+
+TEST_P(ThumbViewDropTest, DroppedRecordsReorderAppendOrLeaveAPortfolio)
 {
-    ASSERT_TRUE(Show(6, 3, 2));
+    ASSERT_TRUE(Show(6, 3, 2, GetParam()));
     CKesDoc* best = Portfolio("Best", 1, {1, 2, 3, 4, 5});
     CKesDoc* other = Portfolio("Other", 2, {6});
     ASSERT_TRUE(best && other);
@@ -376,6 +381,8 @@ TEST_F(ThumbViewInputTest, DroppedRecordsReorderAppendOrLeaveAPortfolio)
     EXPECT_EQ(m_doc->m_mainSet.GetCount(), 6);
     EXPECT_EQ(g_dragSourceDoc, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ThumbViewDropTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
 TEST_F(ThumbViewInputTest, ARecordDragFromThisProcessIsTakenOneFromAnotherIsRefused)
 {
