@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@ class QLockFile;
 class QPalette;
 class QWidget;
 class CMainFrame;
+class CKesDoc;
 class CStartupWnd;
 class CInstanceServer;
 class CMountWatcher;
@@ -75,6 +78,12 @@ public:
     bool IsBusy() const override;
     void AddIdleClient(QWidget* client);
     void RemoveIdleClient(QWidget* client);
+    // Reuses an open record window of the list for record `id` of the collection document
+    // `doc` (KesAppRecordWindows.cpp). Only windows of that collection or its portfolios are
+    // taken: with "MultiRecords" on the one showing that record, with it off the first one,
+    // which is told to switch with HINT_SHOW_RECORD. False when none fits.
+    bool ShowRecordInView(CKesDoc* doc, std::int32_t id, const std::list<QWidget*>& windows,
+                          const std::function<std::int32_t(QWidget*)>& windowRecord);
 
     // ---- start-up pieces -----------------------------------------------------------------
     // True when another copy runs: it was handed this copy's files, and this copy must quit.

@@ -7,6 +7,7 @@
 #include "WindowPlacement.h"
 
 #include "document/KesDoc.h"
+#include "document/RecordDrag.h"
 #include "media/Twain.h"
 
 #include "platform/framework/Beep.h"
@@ -340,12 +341,32 @@ void CMainFrame::SplitDroppedFiles(const QStringList& names, QStringList& collec
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (IsRecordDrag(event->mimeData()) ? IsOwnRecordDrag(event->mimeData()) : event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Records are taken only on the background; tool bars, the status bar and windows that
+    // take no records leave them where they are.
+    if (IsRecordDrag(event->mimeData()) && !IsMainWindowBackground(childAt(event->position().toPoint())))
+        event->ignore();
+    else
         event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
+    if (IsRecordDrag(event->mimeData())) {
+        CKesDoc* source = g_dragSourceDoc;
+        if (source && IsOwnRecordDrag(event->mimeData()) && IsMainWindowBackground(childAt(event->position().toPoint()))) {
+            event->acceptProposedAction();
+            source->EndDragOut();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

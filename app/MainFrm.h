@@ -87,6 +87,7 @@ protected:
     bool OnClose() override;
     QMenu* createPopupMenu() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

@@ -113,6 +113,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     (void)hooked;
     RegisterSearchCommands();
     RegisterRecordCommands();
+    RegisterRecordWindowCommands();
 }
 
 CKesDoc::~CKesDoc()

@@ -18,13 +18,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <vector>
 
 class CRangeHint;
+
+// The commands that open the document's windows.
+inline constexpr unsigned ID_VIEW_THUMBNAILS = 27778;
+inline constexpr unsigned ID_VIEW_GRID = 27779;
+inline constexpr unsigned ID_VIEW_INFO_SHEET = 27780;
+inline constexpr unsigned ID_VIEW_KEYWORDS = 27781;
+inline constexpr unsigned ID_VIEW_FULL_IMAGE = 27782;
+inline constexpr unsigned ID_RECORD_FILE_INFO = 27808;   // handled by the file operations
+inline constexpr unsigned ID_OPEN_WITH_PROGRAM = 27819;  // handled by the file operations
+inline constexpr unsigned IDS_TOO_MANY_INFO_SHEETS = 30317;
+inline constexpr unsigned IDS_TOO_MANY_KEYWORD_WINDOWS = 30318;
+inline constexpr unsigned IDS_TOO_MANY_FULL_IMAGES = 30319;
 struct CollectionFileData;
 
 namespace platform::framework {
 class ChildFrame;
+class DocTemplate;
 class View;
 }  // namespace platform::framework
 
@@ -147,6 +161,24 @@ public:
     // Deletes the selected records (a portfolio: detaches them), or the current one; true when
     // every record asked for was processed.
     bool DeleteSelectedRecords(bool confirm);
+    // Calls back with a record identifier: the current record's when nothing is selected,
+    // else every selected one, range by range in ascending order.
+    void ForEachSelected(const std::function<void(std::int32_t id)>& callback);
+
+    // ---- dragging records (KesDocDrag.cpp) --------------------------------------------------
+    // The dragged records were dropped on this document's window from another document: a
+    // portfolio appends them, a collection copies them in. The drag globals end empty.
+    void DropRecords();
+    // The dragged records were dropped inside this document before list position `target`:
+    // a portfolio is reordered; a collection keeps its order.
+    void MoveDraggedRecords(int target);
+    // The files of records that exist, in the order given (stored locations resolved through
+    // the volume table); records without a file, or whose file is missing, are left out.
+    QStringList ExistingRecordFiles(const std::vector<std::int32_t>& ids);
+    // The drag left this document for the main window's background: a portfolio detaches
+    // the dragged (selected) records without asking.
+    void EndDragOut();
+
     // A record arrived in this document: its cache entry goes, the portfolio documents of a
     // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
     void RecordArrived(std::int32_t id);
@@ -183,6 +215,29 @@ public:
     // Closes the Info Sheet and keyword windows of this document before a search replaces the
     // list; false when one of them refused to close.
     bool CloseRecordWindows();
+
+    // ---- other windows of the document (KesDocRecordWindows.cpp) -----------------------------
+    // Commands 27778 and 27779: the thumbnail grid and the grid list, one of each per
+    // document; a new one opens at the top record of the other.
+    void OnViewThumbnails();
+    void OnViewGrid();
+    // Commands 27780 to 27782: the record windows of the current or the selected records, at
+    // most "RecViews" ("FullViews" for full images) at once, the first selected on top.
+    void OpenRecordWindows(unsigned command);
+    void OnViewInfoSheet() { OpenRecordWindows(ID_VIEW_INFO_SHEET); }
+    void OnViewKeywords() { OpenRecordWindows(ID_VIEW_KEYWORDS); }
+    void OnViewFullImage() { OpenRecordWindows(ID_VIEW_FULL_IMAGE); }
+    // One record window for the record at a list position: reused or opened.
+    void OpenInfoSheetAt(int position);
+    void OpenKeywordsAt(int position);
+    void OpenRecord(int position);
+    // The first view of this document in a kind's window list (theApp.m_thumbViews, ...);
+    // with activate its frame comes to the front with it as the active view.
+    platform::framework::View* ActivateViewOfClass(const std::list<QWidget*>& kind, bool activate);
+    // For the close-view commands: the document's number of views, and the thumbnail window
+    // opened when at most one is left, so that closing the last list leaves it open.
+    int ViewCount() const;
+    void OpenThumbnailsIfLast();
 
     bool IsPortfolio() const { return m_pMaster != nullptr; }
     bool IsClosePending() const { return m_bClosePending; }
@@ -228,6 +283,19 @@ public:
 
 private:
     void RegisterSearchCommands();
+    void RegisterRecordWindowCommands();
+    // What the record-window commands differ in.
+    struct RecordWindowKind {
+        platform::framework::DocTemplate* pTemplate;  // null: the window kind is not available
+        std::list<QWidget*>* pWindows;                // open windows of the kind
+        int nLimit;                                   // windows opened at once at most
+        unsigned nLimitMessage;                       // shown when more are selected
+        bool bRestoreCurrent;                         // the current position is set back after
+    };
+    static RecordWindowKind RecordWindowKindOf(unsigned command);
+    void OpenRecordWindowAt(unsigned command, int position);
+    void OpenListWindow(platform::framework::DocTemplate* pTemplate, const std::list<QWidget*>& kind,
+                        const std::list<QWidget*>& other);
     // The list changed as a whole: selection emptied, first record current, views reloaded.
     void ShowNewList();
     void AppendToDocList();

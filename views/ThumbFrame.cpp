@@ -6,6 +6,7 @@
 #include "app/KesMessages.h"
 
 #include "platform/framework/Document.h"
+#include "platform/framework/FormatMessage.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -27,6 +28,12 @@ CThumbFrame::CThumbFrame()
 CThumbView* CThumbFrame::GetThumbView() const
 {
     return dynamic_cast<CThumbView*>(GetActiveView());
+}
+
+void CThumbFrame::OnUpdateFrameTitle()
+{
+    const platform::framework::Document* doc = GetActiveDocument();
+    setWindowTitle(platform::framework::FormatString(IDS_THUMB_FRAME_TITLE, doc ? doc->GetTitle() : QString()));
 }
 
 // ---- placement ----------------------------------------------------------------------------------

@@ -34,6 +34,9 @@ public:
     // WM_KES_FIT_FRAME: once the first activation is over, the current size snapped.
     platform::framework::LRESULT OnFitFrame();
 
+    // The caption: string 30396 with the document's title.
+    void OnUpdateFrameTitle() override;
+
     CThumbView* GetThumbView() const;
     // The size of the frame nearest to `requested` whose view client shows whole cells.
     QSize SnappedSize(const QSize& requested) const;

@@ -75,8 +75,7 @@ CThumbView::CThumbView()
             OnVScroll(action, m_pScrollBar->sliderPosition());
     });
     OnMessage(WM_KES_IDLE_UPDATE, [this](WPARAM w, LPARAM l) { return OnIdleUpdate(w, l); });
-    OnCommand(ID_ADD_FILES, [this] { OnAddFiles(); });
-    OnUpdateCommand(ID_ADD_FILES, [this](platform::framework::CmdUI& ui) { ui.Enable(CanAddRecords()); });
+    RegisterCommands();
     theApp.AddIdleClient(this);
     theApp.m_thumbViews.push_back(this);
 }

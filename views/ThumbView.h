@@ -4,6 +4,7 @@
 
 #include "document/DocSelection.h"
 #include "document/RangeSet.h"
+#include "document/RecordWindows.h"
 
 #include "platform/framework/Ids.h"
 #include "platform/framework/View.h"
@@ -18,6 +19,7 @@
 
 class CKesDoc;
 class DIB;
+class QMimeData;
 class QScrollBar;
 
 // The grid of thumbnails of a collection window: one square cell per record of the document's
@@ -31,7 +33,7 @@ class QScrollBar;
 // m_emptyCells and is drawn at once (caption and file state) from then on, until the list or
 // its thumbnail changes. The vertical scroll bar counts cells: its value is the
 // top cell, its page the cells shown, its maximum the last top cell.
-class CThumbView : public platform::framework::View {
+class CThumbView : public platform::framework::View, public IRecordListView {
     Q_OBJECT
 public:
     CThumbView();
@@ -65,7 +67,7 @@ public:
     void EnsureVisible(int position, bool makeCurrent);
     DIB* GetCellImage(int position, bool load);
     bool IsCellFilePresent(int position);
-    std::int32_t GetTopRecordID() const;
+    std::int32_t GetTopRecordID() const override;
     // The print-range question (unless the user said not to ask again); true when there is
     // something to print. Nothing to print is said in a message; Cancel says nothing.
     bool PrintOptions();
@@ -84,6 +86,46 @@ public:
     // takes new records.
     bool CanAddRecords() const;
 
+    // ---- choosing and opening records (ThumbViewInput.cpp) -------------------------------
+    // The list position of the cell under a client point, or -1; cells of the partly shown
+    // row below the last whole row are never hit. The caller checks it against the count.
+    int HitTest(int x, int y) const;
+    void OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void OnMouseMove(const QPoint& point, Qt::MouseButtons buttons);
+    void OnLButtonUp(const QPoint& point);
+    void OnLButtonDblClk(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // False for a key the view leaves to the default handling.
+    bool OnKeyDown(int key);
+    void OnKeyUp(int key);
+    // The record under the point becomes the only selected one; menu 714 is shown at
+    // screenPoint and the chosen command is posted to the view.
+    void OnContextMenu(const QPoint& point, const QPoint& screenPoint);
+    // Dropped files go to the intake; refused with a beep while an operation runs.
+    void OnDropFiles(const QStringList& paths);
+    // WM_KES_DROP_RECORDS: records dragged onto this view at a client point.
+    void OnDropRecords(int x, int y);
+    void OnActivateView(bool activate, platform::framework::View* pActivateView, platform::framework::View* pDeactiveView) override;
+    // Command 27799: the Go To Record dialog, then GoToRecordNumber.
+    void OnGoToRecord();
+    // Record number n (1..count) made visible and current; any other number shows 30261.
+    void GoToRecordNumber(int n);
+    // Commands 59648 to 59651: the target position, or -1 when the command is disabled.
+    int RecordCommandTarget(unsigned id) const;
+    bool IsDragCaptured() const { return m_bDragCaptured; }
+
+    // The tick count the drag rules measure with (milliseconds); tests script it.
+    using TickSource = std::function<std::uint32_t()>;
+    static void SetTickSource(TickSource source);
+    static std::uint32_t Ticks();
+    // How the Go To Record dialog is asked: the number on OK, nothing on Cancel. The
+    // default shows CGotoRecordDlg. Tests script it.
+    // How a drag that leaves the program's window is run: the default is the platform's drag
+    // with the data given (the view keeps ownership of it). Tests script it.
+    using DragRunner = std::function<void(CThumbView* source, QMimeData* data)>;
+    static void SetDragRunner(DragRunner runner);
+    using RecordNumberAsker = std::function<bool(int& number)>;
+    static void SetRecordNumberAsker(RecordNumberAsker asker);
+
     // ---- members -----------------------------------------------------------------------------
     CDocSelection m_savedSelection;          // the document's selection while printing
     std::int32_t m_nSavedCurrent = -1;       // its current position then
@@ -98,8 +140,11 @@ public:
     int m_nLeftMargin = 0;                   // blank pixels left of the grid
     bool m_bShiftDown = false;               // keyboard range selection
     int m_nShiftAnchor = -1;                 // its anchor position
-    int m_nDragPosition = -1;                // always -1 here
+    int m_nDragPosition = -1;                // -1 after every click and at the end of a drag
     std::uint32_t m_dwDragTick = 0;          // tick of a press on a record; 0 no drag
+    std::uint32_t m_dwScrollTick = 0;        // tick of the last scroll of a drag
+    QPoint m_dragStart;                      // where the button went down
+    bool m_bDragCaptured = false;            // a drag of records is on
     QString m_strEllipsis;                   // string 30268
     CRangeSet m_pendingCells;                // positions whose image still has to be drawn
     int m_nPrintOffsetX = 0, m_nPrintOffsetY = 0;  // page margins centring the printed grid
@@ -115,9 +160,25 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void EndPrintJob();  // the Info Sheet mode ends, the selection is the document's again
+    void RegisterCommands();
+    // A key's target position clamped, made visible and current; with Shift held the range
+    // from the anchor joins the selection.
+    void MoveToTarget(int target, int current);
+    void EndDrag();
+    void RunPlatformDrag();
     platform::framework::LRESULT OnIdleUpdate(platform::framework::WPARAM, platform::framework::LPARAM count);
     bool IsFrameMaximized() const;
     bool IsFrameMinimized() const;
@@ -150,4 +211,17 @@ inline constexpr unsigned IDI_SOUND_PRESENT = 211, IDI_SOUND_MISSING = 212;
 inline constexpr unsigned IDI_MOVIE_PRESENT = 213, IDI_MOVIE_MISSING = 214;
 
 // Commands of the view.
-inline constexpr unsigned ID_ADD_FILES = 27777;  // add files to the collection
+inline constexpr unsigned ID_NEW_RECORD = 27771;      // a blank record
+inline constexpr unsigned ID_DELETE_RECORDS = 27772;  // delete (a portfolio: detach) records
+inline constexpr unsigned ID_ADD_FILES = 27777;       // add files to the collection
+inline constexpr unsigned ID_SELECT_NONE = 27790;
+inline constexpr unsigned ID_GOTO_RECORD = 27799;
+inline constexpr unsigned ID_SELECT_ALL = 27800;
+inline constexpr unsigned ID_INVERT_SELECTION = 27805;
+inline constexpr unsigned ID_CLOSE_VIEW = 27816;
+inline constexpr unsigned IDM_THUMB_CONTEXT = 714;       // the view's context menu
+inline constexpr unsigned ID_CONTEXT_REMOVED = 27992;    // an item the view's context menu leaves out
+inline constexpr unsigned IDS_NO_SUCH_RECORD = 30261;
+inline constexpr unsigned IDS_THUMB_FRAME_TITLE = 30396;
+inline constexpr int KES_DRAG_DELAY_MS = 150;  // a press longer than this starts a drag
+inline constexpr int KES_DRAG_SCROLL_EDGE = 25;  // pixels at the top and bottom that scroll a drag
