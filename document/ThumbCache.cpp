@@ -164,12 +164,16 @@ bool CKesDoc::CacheThumbnailData(std::int32_t id, const void* bytes, std::size_t
     return true;
 }
 
-bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, const DIB* image)
+bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, int rotation,
+                             const MediaFacts* facts, bool factsStored)
 {
-    if (!UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, image))
+    const bool stored = factsStored
+        ? WriteFileLocationAndThumbnail(m_mainSet, id, bytes, qsizetype(count), path)
+        : UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, rotation == 90 || rotation == 270, facts);
+    if (!stored)
         return false;
     // Without a thumbnail table nothing was stored, and the view shows what is stored.
-    if (image && GetRootDatabase() && GetRootDatabase()->m_bThumbTable)
+    if (GetRootDatabase() && GetRootDatabase()->m_bThumbTable)
         CacheThumbnailData(id, bytes, count, &path);
     return true;
 }
