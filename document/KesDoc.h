@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <map>
 #include <vector>
 
 class CRangeHint;
@@ -98,7 +100,11 @@ public:
                         const MediaFacts* facts, bool factsStored = false);
     bool StoreAndCacheThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
     bool StoreAndCacheThumbnailRaw(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
-    void DropCacheEntry(std::int32_t id);  // -1: every entry
+    // Starts decoding the stored thumbnails of these records on other threads, those not cached
+    // and not on their way already; the bytes are read here. GetThumbnail takes them. What is
+    // decoding for other records goes.
+    void PrefetchThumbnails(const std::vector<std::int32_t>& ids);
+    void DropCacheEntry(std::int32_t id);  // -1: every entry (thumbnails decoding included)
     void RefreshFileInfo(std::int32_t id);  // -1: every entry
     void RefreshCaptions(std::int32_t id);  // -1: every entry
     void DropAllBitmaps();                 // this document's and its portfolio documents'
@@ -223,6 +229,7 @@ public:
     QString m_strFileError;                 // why the collection file was refused or not written
     CDocSelection m_selection{this};        // positions selected in the visible list
     ThumbCacheEntry m_thumbCache[KES_THUMB_CACHE_SIZE];  // the thumbnails shown last
+    std::map<std::int32_t, std::future<PrefetchedThumb>> m_thumbPrefetch;  // decoding elsewhere, by record
     int m_nCacheVictim = 0;                 // way evicted last, shared by every set
 
 private:
