@@ -414,7 +414,8 @@ int CKesDoc::AddFileList(const QStringList& list, bool skipCatalogued, bool fold
         QThreadPool pool;
         pool.setMaxThreadCount(std::max(1, workers));
         const int thumbSize = KesApp().m_nAcquireThumbSize;
-        const bool cameraTags = !fast;
+        // A portfolio's files are catalogued in its collection by a normal add.
+        const bool cameraTags = !fast || m_pMaster;
         std::deque<std::pair<int, std::future<DecodedFile>>> ahead;   // list position, its decoding
         int nextAhead = 0;
         auto decodeAhead = [&](int from) {

@@ -94,6 +94,8 @@ ThumbCacheEntry* CKesDoc::FindCacheSlot(std::int32_t id, bool allocate)
 
 void CKesDoc::FillCacheEntry(ThumbCacheEntry* entry, std::int32_t id, DIB* image, const QString* path)
 {
+    // Whatever was decoding elsewhere for the record is older than this image.
+    m_thumbPrefetch.erase(id);
     entry->nRecordId = id;
     entry->pImage.reset(image);
     entry->hBitmap = QImage();
