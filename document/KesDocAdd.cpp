@@ -22,6 +22,7 @@
 
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/PoolJob.h"
 #include "platform/framework/WaitCursor.h"
 #include "platform/shell/FileIcon.h"
 
@@ -433,7 +434,7 @@ int CKesDoc::AddFileList(const QStringList& list, bool skipCatalogued, bool fold
                     return decoded;
                 });
                 ahead.emplace_back(at, task->get_future());
-                pool.start([task] { (*task)(); });
+                StartPoolJob(pool, [task] { (*task)(); });
             }
         };
         // The decoding of list position i, when it was decoded ahead; nothing otherwise.

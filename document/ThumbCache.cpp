@@ -7,6 +7,7 @@
 #include "database/RecordOperations.h"
 #include "media/MediaFile.h"
 
+#include "platform/framework/PoolJob.h"
 #include "platform/framework/WaitCursor.h"
 
 #include "database/ThumbSet.h"
@@ -210,7 +211,7 @@ void CKesDoc::PrefetchThumbnails(const std::vector<std::int32_t>& ids)
             return decoded;
         });
         m_thumbPrefetch.emplace(id, task->get_future());
-        QThreadPool::globalInstance()->start([task] { (*task)(); });
+        platform::framework::StartPoolJob(*QThreadPool::globalInstance(), [task] { (*task)(); });
     }
 }
 
