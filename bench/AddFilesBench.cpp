@@ -13,6 +13,21 @@
 // The passes take turns batch by batch, so that a shared machine's changing speed weighs on
 // all of them alike. The figures to aim at: the database and bookkeeping part under 10% of the
 // thumbnail's cost; at least 4 times the files per second on 8 cores.
+//
+// Closing note (Release, 200 files, a shared 15-core machine at a load of 18 to 29):
+//   before: thumbnails 25.6 ms a file, adding 2.78 ms beyond it = 10.8% (collection in
+//   /dev/shm); 5.3 ms = 24% on disk. Each file was read whole three times (facts, pixels,
+//   facts again for the record) and its record inserted blank, then updated.
+//   after: thumbnails 22.8 ms (one read), adding 1.79 ms beyond = 7.9% in /dev/shm. On disk
+//   the part beyond is the commit's sync of each file's transaction (3 to 14 ms with the
+//   disk shared), which the transaction per file keeps.
+//   8 decoding threads: 4.2 times one thread doing it all at a load of 18, 2.3 to 3.1 at a
+//   load of 25 to 29 (the cores were taken); with 8 threads the main thread's writes, the
+//   sync above all, are what is left.
+// ThreadSanitizer (-fsanitize=thread, TSAN_OPTIONS=suppressions=bench/tsan-qt.supp): the
+// intake and thumbnail cache tests (AddFilesTest.*, ThumbCache*) and the view tests
+// (ThumbView*) report nothing. The suppressions leave out what Qt, not built with the
+// sanitizer, does inside itself; not run in CI.
 
 #include "BenchSupport.h"
 

@@ -8,6 +8,11 @@
 // The figures to aim at: the first screen in well under a second; a page's cells complete
 // within 100 ms of the jump. The cells of a page are decoded on other threads while the idle
 // passes draw them in list order; the database reads stay on this thread.
+//
+// Closing note (Release, a shared 15-core machine at a load of 27): page jumps 1284 cells/s
+// before, 2773 after (a page of 82 cells complete in 30 ms); row steps 929 before, 1539
+// after. Decoding and scaling were most of a cell's time (the library's scaling a quarter of
+// all samples); what is left per cell is the database reads and the paint.
 
 #include "BenchSupport.h"
 
