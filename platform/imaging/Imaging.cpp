@@ -252,10 +252,11 @@ thread_local int g_operations = 0;                          // ProgressScopes al
 thread_local bool g_inHandler = false;                      // the handler runs
 thread_local bool g_cancelled = false;                      // the handler stopped the operation
 
+// Without an application object there are no other threads: the caller's is the main one.
 bool OnMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    return !app || QThread::currentThread() == app->thread();
 }
 
 // The library's progress reports. Only the operations in a ProgressScope report, and never
