@@ -450,7 +450,12 @@ int CKesDoc::AddFileList(const QStringList& list, bool skipCatalogued, bool fold
                    std::future_status::ready)
                 if (KesApp().IsBusy() && KesApp().PumpMessages())
                     KesApp().m_bAbort = true;
-            DecodedFile decoded = decoding.get();
+            std::optional<DecodedFile> decoded;
+            try {
+                decoded = decoding.get();
+            } catch (...) {
+                // What failed there is tried again here, where its failure is reported.
+            }
             ahead.pop_front();
             return decoded;
         };

@@ -137,7 +137,12 @@ DIB* CKesDoc::GetThumbnail(std::int32_t id, bool load, QImage* outBitmap)
         std::unique_ptr<DIB> image;
         QImage bitmap;
         if (const auto ahead = m_thumbPrefetch.find(id); ahead != m_thumbPrefetch.end()) {
-            PrefetchedThumb decoded = ahead->second.get();
+            PrefetchedThumb decoded;
+            try {
+                decoded = ahead->second.get();
+            } catch (...) {
+                // read here instead
+            }
             m_thumbPrefetch.erase(ahead);
             image = std::move(decoded.image);
             if (decoded.thumbSize == theApp.m_nThumbSize && decoded.dontScaleUp == theApp.m_bDontScaleThumbUp)
