@@ -5,8 +5,14 @@
 //
 //     QT_QPA_PLATFORM=offscreen kes_bench_thumbview [records] [pages]
 //
-// The figure to aim at: the first screen in well under a second; scrolling must stay
-// dominated by the one thumbnail read per idle pass.
+// The figures to aim at: the first screen in well under a second; a page's cells complete
+// within 100 ms of the jump. The cells of a page are decoded on other threads while the idle
+// passes draw them in list order; the database reads stay on this thread.
+//
+// Closing note (Release, a shared 15-core machine at a load of 27): page jumps 1284 cells/s
+// before, 2773 after (a page of 82 cells complete in 30 ms); row steps 929 before, 1539
+// after. Decoding and scaling were most of a cell's time (the library's scaling a quarter of
+// all samples); what is left per cell is the database reads and the paint.
 
 #include "BenchSupport.h"
 
@@ -127,6 +133,8 @@ int main(int argc, char** argv)
     }
     const double pageTime = Seconds(paging);
     std::printf("page jumps:   %5d cells in %7.1f ms = %8.0f cells/s\n", cells, pageTime * 1000, cells / pageTime);
+    std::printf("a page of %d cells complete in %.1f ms (aim: 66 cells within 100 ms)\n", cells / pages,
+                pageTime * 1000 / pages);
 
     // Row by row from the top: one new row of cells per step.
     view->ScrollToCell(0);

@@ -350,11 +350,16 @@ std::int32_t AddFileRecord(CKesSet& set, int width, int height, int bitsPerPixel
     return -1;
 }
 
-bool UpdateFileInfo(CKesSet& set, std::int32_t id, const QString& path, bool exchangeSides)
+bool UpdateFileInfo(CKesSet& set, std::int32_t id, const QString& path, bool exchangeSides, const MediaFacts* known)
 {
     int width = 0, height = 0, bitsPerPixel = 0;
     QString formatName;
-    if (!GetMediaFileInfo(path, width, height, bitsPerPixel, formatName)) {
+    if (known) {
+        width = known->width;
+        height = known->height;
+        bitsPerPixel = known->bitsPerPixel;
+        formatName = known->formatName;
+    } else if (!GetMediaFileInfo(path, width, height, bitsPerPixel, formatName)) {
         width = height = bitsPerPixel = 0;
         formatName = QStringLiteral("????");
     }
@@ -379,11 +384,26 @@ bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes,
     if (path.isEmpty())
         return set.WriteThumbnail(id, thumbBytes, byteCount);
     const bool exchangeSides = image && (image->m_rotation == 90 || image->m_rotation == 270);
-    if (!UpdateFileInfo(set, id, path, exchangeSides) || !set.WritePath(id, path))
+    if (image)
+        return UpdateRecordFromFile(set, id, thumbBytes, byteCount, path, exchangeSides, nullptr);
+    return UpdateFileInfo(set, id, path, exchangeSides) && set.WritePath(id, path);
+}
+
+bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes, qsizetype byteCount,
+                          const QString& path, bool exchangeSides, const MediaFacts* known)
+{
+    return UpdateFileInfo(set, id, path, exchangeSides, known) &&
+           WriteFileLocationAndThumbnail(set, id, thumbBytes, byteCount, path);
+}
+
+bool WriteFileLocationAndThumbnail(CKesSet& set, std::int32_t id, const void* thumbBytes, qsizetype byteCount,
+                                   const QString& path)
+{
+    if (!set.WritePath(id, path))
         return false;
     // A collection that keeps no thumbnails takes the file's facts and location alone.
     const bool keepsThumbnails = set.m_pDatabase && set.m_pDatabase->m_bThumbTable;
-    return !image || !keepsThumbnails || set.WriteThumbnail(id, thumbBytes, byteCount);
+    return !keepsThumbnails || set.WriteThumbnail(id, thumbBytes, byteCount);
 }
 
 int DeleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "media/MediaFile.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -41,13 +43,23 @@ bool AddNewIDs(CKesSet& set, std::int32_t first, int count);
 std::int32_t AddFileRecord(CKesSet& set, int width, int height, int bitsPerPixel, const QString& formatName,
                            const QString& path, bool imageFactsRead);
 // Rewrites a record's system fields from its file ("????" and zeros when the file cannot be
-// measured); `exchangeSides` swaps width and height.
-bool UpdateFileInfo(CKesSet& set, std::int32_t id, const QString& path, bool exchangeSides);
+// measured); `exchangeSides` swaps width and height. With `known`, the file's facts read
+// already stand for measuring it again.
+bool UpdateFileInfo(CKesSet& set, std::int32_t id, const QString& path, bool exchangeSides,
+                    const MediaFacts* known = nullptr);
 // Without a path: stores the thumbnail. With one: the system fields and the location, and the
 // thumbnail too when an image is given and the collection keeps thumbnails (its quarter turn
 // decides whether the sides swap).
 bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes, qsizetype byteCount,
                           const QString& path, const DIB* image);
+// The same with a thumbnail made from the file elsewhere: the system fields (from `known` when
+// given), the location and the thumbnail; `exchangeSides` as the thumbnail's quarter turn says.
+bool UpdateRecordFromFile(CKesSet& set, std::int32_t id, const void* thumbBytes, qsizetype byteCount,
+                          const QString& path, bool exchangeSides, const MediaFacts* known);
+// The location and, when the collection keeps thumbnails, the thumbnail of a record whose
+// system fields were written with it (AddFileRecord).
+bool WriteFileLocationAndThumbnail(CKesSet& set, std::int32_t id, const void* thumbBytes, qsizetype byteCount,
+                                   const QString& path);
 
 // Deletes the records from KesData and every side table the collection has (thumbnails,
 // locations, long texts, keyword links, portfolio rows), eight records per transaction; for a

@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
+#include <map>
 #include <vector>
 
 class CRangeHint;
@@ -35,6 +37,7 @@ inline constexpr unsigned IDS_TOO_MANY_INFO_SHEETS = 30317;
 inline constexpr unsigned IDS_TOO_MANY_KEYWORD_WINDOWS = 30318;
 inline constexpr unsigned IDS_TOO_MANY_FULL_IMAGES = 30319;
 struct CollectionFileData;
+struct MediaFacts;
 
 namespace platform::framework {
 class ChildFrame;
@@ -105,10 +108,18 @@ public:
     // Decodes stored thumbnail bytes into the record's entry; an undecodable image leaves the
     // entry as it was. Always true.
     bool CacheThumbnailData(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
-    bool StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, const DIB* image);
+    // The file's facts (read from it unless `facts` holds them), location and thumbnail (made
+    // at quarter turn `rotation`), then the thumbnail into the cache.
+    // With `factsStored` the record holds the facts already: only location and thumbnail go.
+    bool StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, int rotation,
+                        const MediaFacts* facts, bool factsStored = false);
     bool StoreAndCacheThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
     bool StoreAndCacheThumbnailRaw(std::int32_t id, const void* bytes, std::size_t count, const QString* path);
-    void DropCacheEntry(std::int32_t id);  // -1: every entry
+    // Starts decoding the stored thumbnails of these records on other threads, those not cached
+    // and not on their way already; the bytes are read here. GetThumbnail takes them. What is
+    // decoding for other records goes.
+    void PrefetchThumbnails(const std::vector<std::int32_t>& ids);
+    void DropCacheEntry(std::int32_t id);  // -1: every entry (thumbnails decoding included)
     void RefreshFileInfo(std::int32_t id);  // -1: every entry
     void RefreshCaptions(std::int32_t id);  // -1: every entry
     void DropAllBitmaps();                 // this document's and its portfolio documents'
@@ -120,13 +131,24 @@ public:
     // with its name in the progress bar, a failure answered with skip, retry or stop, Esc
     // stopping after the current file. The number of files added (catalogued ones included).
     int AddFiles(const QStringList* files);
+    // The intake's cataloguing of confirmed files, as AddFiles does it after its dialog.
+    // `workers` threads decode the pictures a few files ahead while this thread writes each
+    // file's record in the order of the list (0: no threads, every file decoded here; -1: one
+    // per core). The number of files added.
+    int AddFileList(const QStringList& list, bool skipCatalogued, bool folderKeywords, bool fast, int workers = -1);
+    // What decoding one file gives its record (made on any thread).
+    struct DecodedFile;
     // Catalogues one file into record `id` (-1: a new record). The record (> 0); 0 when the
     // file is not catalogued (no picture where one was expected); -1 on failure, the reason in
-    // m_strAddError. A failure leaves no record of its own behind.
-    std::int32_t AddImageFile(const QString& path, std::int32_t id, bool skipCatalogued, bool folderKeywords, bool fast);
-    // One pass: file facts, system fields, thumbnail and location. The new record, or -1 (the
-    // reason in m_strAddError; the record is taken back).
-    std::int32_t AddFastRecord(const void* bytes, std::size_t count, const QString& path, const DIB* image, bool fromPicture);
+    // m_strAddError. A failure leaves no record of its own behind. `decoded`, when it is of
+    // this file, stands for decoding it here.
+    std::int32_t AddImageFile(const QString& path, std::int32_t id, bool skipCatalogued, bool folderKeywords, bool fast,
+                              DecodedFile* decoded = nullptr);
+    // One pass: file facts (read from the file unless `facts` holds them), system fields,
+    // thumbnail and location. The new record, or -1 (the reason in m_strAddError; the record is
+    // taken back).
+    std::int32_t AddFastRecord(const void* bytes, std::size_t count, const QString& path, int rotation, bool fromPicture,
+                               const MediaFacts* facts);
     // Links a keyword to a record, making it in the master list when missing; with `ask` the
     // user confirms a new keyword and hears of failures.
     bool AddKeywordToRecord(std::int32_t id, const QString& keyword, bool ask);
@@ -279,6 +301,7 @@ public:
     QString m_strFileError;                 // why the collection file was refused or not written
     CDocSelection m_selection{this};        // positions selected in the visible list
     ThumbCacheEntry m_thumbCache[KES_THUMB_CACHE_SIZE];  // the thumbnails shown last
+    std::map<std::int32_t, std::future<PrefetchedThumb>> m_thumbPrefetch;  // decoding elsewhere, by record
     int m_nCacheVictim = 0;                 // way evicted last, shared by every set
 
 private:
@@ -320,8 +343,14 @@ private:
     // The progress bar of the main window, when there is one.
     static void ShowProgress(long current, long total, bool show, const QString& text = QString());
     // The record as AddImageFile completes it: camera tags, thumbnail, facts, location, bit 9.
-    bool CompleteImageRecord(std::int32_t id, const QString& path, DIB& image, const void* bytes, std::size_t count,
-                             bool fromPicture);
+    // `factsStored`: the record was made with the file's facts already.
+    bool CompleteImageRecord(std::int32_t id, const QString& path, const DecodedFile& decoded, bool factsStored);
+    // A new record made with the file's system fields in one insert, entered into the lists as
+    // AddNewRecords enters its records; the identifier, or -1.
+    std::int32_t AddRecordOfFile(const QString& path, const DecodedFile& decoded);
+    // The bookkeeping of records just made in this collection: cache entries of the
+    // identifiers dropped, the portfolio windows told.
+    void NewRecordsMade(std::int32_t first, int n);
     // Takes back a record made for a file that could not be added.
     void TakeBackRecord(std::int32_t id);
 

@@ -22,6 +22,7 @@
 
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/PoolJob.h"
 #include "platform/framework/WaitCursor.h"
 #include "platform/shell/FileIcon.h"
 
@@ -29,6 +30,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
+#include <QThread>
+#include <QThreadPool>
+
+#include <chrono>
+#include <future>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -36,6 +42,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -143,6 +150,98 @@ bool CommitTogether(std::optional<CTransaction>& transaction)
     const bool ok = !transaction || !transaction->IsActive() || transaction->Commit();
     transaction.reset();
     return ok;
+}
+
+// The facts a file's record takes: those read with its thumbnail, else read now ("????" and
+// zeros when the file cannot be measured); the sides swap with a quarter turn.
+MediaFacts FactsOfFile(const QString& path, int rotation, const MediaFacts* known)
+{
+    MediaFacts facts;
+    if (known)
+        facts = *known;
+    else if (!GetMediaFileInfo(path, facts.width, facts.height, facts.bitsPerPixel, facts.formatName))
+        facts = MediaFacts{0, 0, 0, QStringLiteral("????")};
+    if (rotation == 90 || rotation == 270)
+        std::swap(facts.width, facts.height);
+    return facts;
+}
+
+// Files decoded ahead per worker thread: enough to keep each one busy while the records are
+// written, few enough that the thumbnails waiting stay small.
+constexpr int kFilesAheadPerWorker = 3;
+
+// Files whose decoding needs nothing but the file: no movie (its frame may need the grab
+// dialog), no sound, nothing the intake refuses or shows by its type's icon.
+bool DecodesAhead(const QString& path)
+{
+    const QString extension = ExtensionOf(FileNameOfPath(path)).toUpper();
+    return !IsVideoFile(path) && !IsSoundFile(path) && !IsSystemFile(extension) && extension != kProgramExtension;
+}
+
+}  // namespace
+
+// Plain data only: it is made on a worker thread and read on the main thread.
+struct CKesDoc::DecodedFile {
+    QString path;                       // the file, as a long path
+    bool fromPicture = false;           // the thumbnail shows the file's own picture
+    QString error;                      // why there is none, when there is none
+    QString saveError;                  // the picture was decoded, its bytes could not be made
+    std::vector<unsigned char> bytes;   // the thumbnail as stored
+    int rotation = 0;                   // its quarter turn against the file's orientation
+    std::optional<MediaFacts> facts;    // the file's size, depth and format, read with it
+    bool tagsFound = false;             // the file has an EXIF block
+    CameraTags tags;
+};
+
+namespace {
+
+// The bytes of a thumbnail as stored; false with the reason in `error`.
+bool ThumbnailBytes(DIB& image, std::vector<unsigned char>& bytes, QString& error)
+{
+    try {
+        const int saveSize = image.GetSaveBufferSize();
+        if (saveSize <= 0)
+            throw std::bad_alloc();
+        bytes.assign(std::size_t(saveSize) + KES_THUMB_SAVE_SLACK, 0);
+    } catch (const std::bad_alloc&) {
+        error = QLatin1String(kNoMemoryForThumbnail);
+        return false;
+    }
+    const int written = image.SaveToMemory(bytes.data(), bytes.size());
+    if (written <= 0) {
+        bytes = {};
+        error = QLatin1String(kThumbnailNotSaved);
+        return false;
+    }
+    bytes.resize(std::size_t(written));
+    return true;
+}
+
+// A file's picture made into its thumbnail, with the facts and camera tags read alongside; on
+// any thread (a movie's frame only on the main one). The file is read once for its picture.
+void DecodePicture(const QString& path, int thumbSize, bool cameraTags, CKesDoc::DecodedFile& out)
+{
+    out.path = path;
+    DIB image;
+    try {
+        out.fromPicture = image.LoadThumbnail(path, thumbSize, thumbSize);
+        if (!out.fromPicture)
+            out.error = g_imageErrorText;
+    } catch (...) {
+        out.fromPicture = false;
+        out.error = LoadResourceString(IDS_THUMBNAIL_EXCEPTION);
+    }
+    if (!out.fromPicture)
+        return;
+    out.rotation = image.m_rotation;
+    if (image.m_fileInfo.format != 0) {
+        MediaFacts facts;
+        ImageFactsFromInfo(image.m_fileInfo, facts.width, facts.height, facts.bitsPerPixel, facts.formatName);
+        out.facts = facts;
+    }
+    if (!ThumbnailBytes(image, out.bytes, out.saveError))
+        return;
+    out.tagsFound = cameraTags && ReadCameraTags(path, out.tags) == CAMERA_TAGS_FOUND;
 }
 
 }  // namespace
@@ -295,6 +394,11 @@ int CKesDoc::AddFiles(const QStringList* files)
         fast = dlg.m_bFastAdd;
     }
 
+    return AddFileList(list, skipCatalogued, folderKeywords, fast);
+}
+
+int CKesDoc::AddFileList(const QStringList& list, bool skipCatalogued, bool folderKeywords, bool fast, int workers)
+{
     int added = 0;
     {
         WaitCursor wait;
@@ -302,14 +406,73 @@ int CKesDoc::AddFiles(const QStringList* files)
         const int n = int(list.size());
         const QString adding = LoadResourceString(IDS_ADDING_FILES);
         ShowProgress(0, n, true, adding);
+
+        // Decoding ahead: the workers take the pictures of the next files in the list, a few
+        // per worker; the results are taken in list order, each by the file it is of. What is
+        // decoded ahead is plain data; the records are written here alone.
+        if (workers < 0)
+            workers = std::max(1, QThread::idealThreadCount());
+        QThreadPool pool;
+        pool.setMaxThreadCount(std::max(1, workers));
+        const int thumbSize = KesApp().m_nAcquireThumbSize;
+        // A portfolio's files are catalogued in its collection by a normal add.
+        const bool cameraTags = !fast || m_pMaster;
+        std::deque<std::pair<int, std::future<DecodedFile>>> ahead;   // list position, its decoding
+        int nextAhead = 0;
+        auto decodeAhead = [&](int from) {
+            if (workers == 0)
+                return;
+            nextAhead = std::max(nextAhead, from);
+            while (nextAhead < n && int(ahead.size()) < workers * kFilesAheadPerWorker) {
+                const int at = nextAhead++;
+                const QString path = MakeLongPath(list[at]);
+                if (!DecodesAhead(path))
+                    continue;
+                auto task = std::make_shared<std::packaged_task<DecodedFile()>>([path, thumbSize, cameraTags] {
+                    DecodedFile decoded;
+                    DecodePicture(path, thumbSize, cameraTags, decoded);
+                    return decoded;
+                });
+                ahead.emplace_back(at, task->get_future());
+                StartPoolJob(pool, [task] { (*task)(); });
+            }
+        };
+        // The decoding of list position i, when it was decoded ahead; nothing otherwise.
+        auto takeDecoded = [&](int i) -> std::optional<DecodedFile> {
+            while (!ahead.empty() && ahead.front().first < i)
+                ahead.pop_front();   // skipped: its file was left behind
+            if (ahead.empty() || ahead.front().first != i)
+                return std::nullopt;
+            // The program keeps answering while a large picture decodes; an Esc meanwhile
+            // stops after this file, as one during a decode here would.
+            std::future<DecodedFile>& decoding = ahead.front().second;
+            while (decoding.wait_for(std::chrono::milliseconds(platform::imaging::kProgressIntervalMs)) !=
+                   std::future_status::ready)
+                if (KesApp().IsBusy() && KesApp().PumpMessages())
+                    KesApp().m_bAbort = true;
+            std::optional<DecodedFile> decoded;
+            try {
+                decoded = decoding.get();
+            } catch (...) {
+                // What failed there is tried again here, where its failure is reported.
+            }
+            ahead.pop_front();
+            return decoded;
+        };
+
+        decodeAhead(0);
+
         CContinueDlg prompt(theApp.m_pMainWnd);
         bool retrying = false;
         for (int i = 0; i < n && !KesApp().PumpMessages();) {
             const QString& path = list[i];
             if (!retrying)
                 ShowProgress(i, n, true, FormatMessageText(QStringLiteral("%s: %s"), adding, path));
+            // A retry decodes the file again here: it may have changed since.
+            std::optional<DecodedFile> decoded = retrying ? std::nullopt : takeDecoded(i);
+            decodeAhead(i + 1);
             retrying = false;
-            if (AddImageFile(path, -1, skipCatalogued, folderKeywords, fast) > 0) {
+            if (AddImageFile(path, -1, skipCatalogued, folderKeywords, fast, decoded ? &*decoded : nullptr) > 0) {
                 ++added;
                 ++i;
                 continue;
@@ -324,6 +487,10 @@ int CKesDoc::AddFiles(const QStringList* files)
             }
             ++i;
         }
+        // Esc or stop: what was decoded ahead goes; decodings not begun are not begun.
+        pool.clear();
+        ahead.clear();
+        pool.waitForDone();
         ShowProgress(-1, added, false);
 
         // Records made in one pass, and records made through the collection for a portfolio,
@@ -348,7 +515,7 @@ int CKesDoc::AddFiles(const QStringList* files)
 // ---- one file ----------------------------------------------------------------------------------
 
 std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bool skipCatalogued, bool folderKeywords,
-                                   bool fast)
+                                   bool fast, DecodedFile* decoded)
 {
     m_strAddError.clear();
     if (m_pMaster) {
@@ -358,7 +525,7 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
         std::optional<CFastFrameGrabScope> noDialogs;
         if (fast)
             noDialogs.emplace(true);
-        const std::int32_t made = m_pMaster->AddImageFile(givenPath, id, skipCatalogued, folderKeywords, false);
+        const std::int32_t made = m_pMaster->AddImageFile(givenPath, id, skipCatalogued, folderKeywords, false, decoded);
         m_strAddError = m_pMaster->m_strAddError;
         if (made > 0)
             AddIdsToPortfolio(this, {made}, fast);
@@ -394,18 +561,14 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
     }
     bool program = extension == kProgramExtension;
 
-    auto image = std::make_unique<DIB>();
-    bool fromPicture = false;
+    DecodedFile picture;
     if (!program) {
-        try {
-            fromPicture = image->LoadThumbnail(path, KesApp().m_nAcquireThumbSize, KesApp().m_nAcquireThumbSize);
-            if (!fromPicture)
-                m_strAddError = g_imageErrorText;
-        } catch (...) {
-            fromPicture = false;
-            m_strAddError = LoadResourceString(IDS_THUMBNAIL_EXCEPTION);
-        }
-        if (!fromPicture) {
+        if (decoded && decoded->path == path)
+            picture = std::move(*decoded);
+        else
+            DecodePicture(path, KesApp().m_nAcquireThumbSize, !fast, picture);
+        if (!picture.fromPicture) {
+            m_strAddError = picture.error;
             if (IsImageExtension(path))
                 return 0;
             // A file that may be run and shows no picture is a program.
@@ -413,40 +576,35 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
                 program = true;
             else if (fast)
                 return 0;
+        } else if (!picture.saveError.isEmpty()) {
+            m_strAddError = picture.saveError;
+            return -1;
         }
     }
-    if (!fromPicture) {
+    if (!picture.fromPicture) {
+        DIB image;
         const QImage icon = platform::shell::FileTypeIcon(path, program, KES_FILE_ICON_SIZE);
-        if (icon.isNull() || !image->CreateFromBitmap(icon)) {
+        if (icon.isNull() || !image.CreateFromBitmap(icon)) {
             if (m_strAddError.isEmpty())
                 m_strAddError = QLatin1String(kNoIcon);
             return -1;
         }
         m_strAddError.clear();
+        picture.rotation = image.m_rotation;
+        picture.facts.reset();
+        picture.tagsFound = false;
+        if (!ThumbnailBytes(image, picture.bytes, m_strAddError))
+            return -1;
     }
-
-    // The thumbnail's bytes, as stored.
-    std::vector<unsigned char> bytes;
-    try {
-        const int saveSize = image->GetSaveBufferSize();
-        if (saveSize <= 0)
-            throw std::bad_alloc();
-        bytes.assign(std::size_t(saveSize) + KES_THUMB_SAVE_SLACK, 0);
-    } catch (const std::bad_alloc&) {
-        m_strAddError = QLatin1String(kNoMemoryForThumbnail);
-        return -1;
-    }
-    const int written = image->SaveToMemory(bytes.data(), bytes.size());
-    if (written <= 0) {
-        m_strAddError = QLatin1String(kThumbnailNotSaved);
-        return -1;
-    }
+    const std::vector<unsigned char>& bytes = picture.bytes;
+    const bool fromPicture = picture.fromPicture;
+    const MediaFacts* facts = picture.facts ? &*picture.facts : nullptr;
 
     std::int32_t made = -1;
     bool madeHere = false;
     if (fast) {
         try {
-            made = AddFastRecord(bytes.data(), std::size_t(written), path, image.get(), fromPicture);
+            made = AddFastRecord(bytes.data(), bytes.size(), path, picture.rotation, fromPicture, facts);
         } catch (...) {
             m_strAddError = QLatin1String(kFastRecordException);
             made = -1;
@@ -459,14 +617,15 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
         WriteTogether(together, GetRootDatabase());
         made = id;
         if (made <= 0) {
-            made = AddNewRecords(1);
+            // The record takes the file's facts as it is made.
+            made = AddRecordOfFile(path, picture);
             if (made <= 0) {
                 m_strAddError = LoadResourceString(IDS_NEW_RECORD_FAILED) + FormatMessageText(QStringLiteral(": id = %ld"), long(made));
                 return -1;
             }
             madeHere = true;
         }
-        bool completed = CompleteImageRecord(made, path, *image, bytes.data(), std::size_t(written), fromPicture);
+        bool completed = CompleteImageRecord(made, path, picture, madeHere);
         if (completed && !CommitTogether(together)) {
             m_strAddError = QLatin1String(kThumbnailNotSaved);
             completed = false;
@@ -479,7 +638,7 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
             return -1;
         }
     }
-    bytes = {};
+    picture = {};
 
     if (!fast) {
         if (madeHere) {
@@ -495,12 +654,13 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
     return made;
 }
 
-bool CKesDoc::CompleteImageRecord(std::int32_t id, const QString& path, DIB& image, const void* bytes, std::size_t count,
-                                  bool fromPicture)
+bool CKesDoc::CompleteImageRecord(std::int32_t id, const QString& path, const DecodedFile& decoded, bool factsStored)
 {
-    if (fromPicture && ReadCameraTags(path) == CAMERA_TAGS_FOUND) {
-        const QString aperture = g_cameraAperture, shutter = g_cameraShutter, quality = g_cameraQuality;
-        const QString taken = g_cameraDateTaken;
+    if (decoded.fromPicture && decoded.tagsFound) {
+        const QString& aperture = decoded.tags.aperture;
+        const QString& shutter = decoded.tags.shutter;
+        const QString& quality = decoded.tags.quality;
+        const QString& taken = decoded.tags.dateTaken;
         try {
             AddKeywordToRecord(id, aperture, false);
             AddKeywordToRecord(id, shutter, false);
@@ -530,7 +690,8 @@ bool CKesDoc::CompleteImageRecord(std::int32_t id, const QString& path, DIB& ima
     }
 
     try {
-        if (!StoreThumbnail(id, bytes, count, path, &image)) {
+        if (!StoreThumbnail(id, decoded.bytes.data(), decoded.bytes.size(), path, decoded.rotation,
+                            decoded.facts ? &*decoded.facts : nullptr, factsStored)) {
             m_strAddError = QLatin1String(kThumbnailNotSaved);
             return false;
         }
@@ -538,7 +699,7 @@ bool CKesDoc::CompleteImageRecord(std::int32_t id, const QString& path, DIB& ima
         m_strAddError = QLatin1String(kThumbnailException);
         return false;
     }
-    m_mainSet.SetFlagBit9(id, fromPicture);
+    m_mainSet.SetFlagBit9(id, decoded.fromPicture);
     return true;
 }
 
@@ -550,20 +711,29 @@ void CKesDoc::TakeBackRecord(std::int32_t id)
     DropCacheEntry(id);
 }
 
-std::int32_t CKesDoc::AddFastRecord(const void* bytes, std::size_t count, const QString& path, const DIB* image,
-                                    bool fromPicture)
+std::int32_t CKesDoc::AddRecordOfFile(const QString& path, const DecodedFile& decoded)
 {
-    int width = 0, height = 0, bitsPerPixel = 0;
-    QString formatName;
-    if (!GetMediaFileInfo(path, width, height, bitsPerPixel, formatName)) {
-        width = height = bitsPerPixel = 0;
-        formatName = QStringLiteral("????");
+    const MediaFacts facts = FactsOfFile(path, decoded.rotation, decoded.facts ? &*decoded.facts : nullptr);
+    const std::int32_t id =
+        AddFileRecord(m_mainSet, facts.width, facts.height, facts.bitsPerPixel, facts.formatName, path, decoded.fromPicture);
+    if (id <= 0)
+        return -1;
+    NewRecordsMade(id, 1);
+    if (!AddNewIDs(m_mainSet, id, 1)) {
+        TakeBackRecord(id);
+        return -1;
     }
-    if (image && (image->m_rotation == 90 || image->m_rotation == 270))
-        std::swap(width, height);
+    return id;
+}
+
+std::int32_t CKesDoc::AddFastRecord(const void* bytes, std::size_t count, const QString& path, int rotation,
+                                    bool fromPicture, const MediaFacts* known)
+{
+    const MediaFacts facts = FactsOfFile(path, rotation, known);
     std::optional<CTransaction> together;
     WriteTogether(together, GetRootDatabase());
-    const std::int32_t id = AddFileRecord(m_mainSet, width, height, bitsPerPixel, formatName, path, fromPicture);
+    const std::int32_t id =
+        AddFileRecord(m_mainSet, facts.width, facts.height, facts.bitsPerPixel, facts.formatName, path, fromPicture);
     if (id <= 0) {
         m_strAddError = LoadResourceString(IDS_NEW_RECORD_FAILED) + FormatMessageText(QStringLiteral(": id = %ld"), long(id));
         return -1;

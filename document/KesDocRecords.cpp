@@ -37,20 +37,25 @@ std::int32_t CKesDoc::AddNewRecords(int n)
         first = AddBlankRecords(m_mainSet, false, n);
         if (first <= 0)
             return first;
-        // A reused identifier must never show the picture of the record it belonged to.
-        for (int i = 0; i < n; ++i)
-            DropCacheEntry(first + i);
-        // The records exist from here on, whatever else fails: the portfolio windows read
-        // their sets again so that the records can be appended to them.
-        const std::vector<CKesDoc*> portfolios = m_portfolioDocs;
-        for (CKesDoc* portfolio : portfolios)
-            if (!portfolio->ReopenMainSet())
-                LogPrintf("Portfolio %s not read again: %s\n", qUtf8Printable(portfolio->GetTitle()),
-                          qUtf8Printable(portfolio->m_mainSet.LastError()));
+        NewRecordsMade(first, n);
     }
     if (first > 0 && !m_mainSet.MoveToID(first))
         LogPrintf("New record %d is not in the list of %s\n", int(first), qUtf8Printable(GetTitle()));
     return first;
+}
+
+void CKesDoc::NewRecordsMade(std::int32_t first, int n)
+{
+    // A reused identifier must never show the picture of the record it belonged to.
+    for (int i = 0; i < n; ++i)
+        DropCacheEntry(first + i);
+    // The records exist from here on, whatever else fails: the portfolio windows read
+    // their sets again so that the records can be appended to them.
+    const std::vector<CKesDoc*> portfolios = m_portfolioDocs;
+    for (CKesDoc* portfolio : portfolios)
+        if (!portfolio->ReopenMainSet())
+            LogPrintf("Portfolio %s not read again: %s\n", qUtf8Printable(portfolio->GetTitle()),
+                      qUtf8Printable(portfolio->m_mainSet.LastError()));
 }
 
 void CKesDoc::NewRecord()

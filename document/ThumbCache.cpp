@@ -7,9 +7,15 @@
 #include "database/RecordOperations.h"
 #include "media/MediaFile.h"
 
+#include "platform/framework/PoolJob.h"
 #include "platform/framework/WaitCursor.h"
 
+#include "database/ThumbSet.h"
+
 #include <QFileInfo>
+#include <QThreadPool>
+
+#include <set>
 
 void ThumbCacheEntry::Clear()
 {
@@ -89,6 +95,8 @@ ThumbCacheEntry* CKesDoc::FindCacheSlot(std::int32_t id, bool allocate)
 
 void CKesDoc::FillCacheEntry(ThumbCacheEntry* entry, std::int32_t id, DIB* image, const QString* path)
 {
+    // Whatever was decoding elsewhere for the record is older than this image.
+    m_thumbPrefetch.erase(id);
     entry->nRecordId = id;
     entry->pImage.reset(image);
     entry->hBitmap = QImage();
@@ -127,16 +135,32 @@ DIB* CKesDoc::GetThumbnail(std::int32_t id, bool load, QImage* outBitmap)
         return nullptr;
     if (entry->nRecordId != id) {
         std::unique_ptr<DIB> image;
-        try {
-            image = std::make_unique<DIB>();
-            if (!m_mainSet.IsOpen() || !m_mainSet.ReadThumbnail(id, *image))
+        QImage bitmap;
+        if (const auto ahead = m_thumbPrefetch.find(id); ahead != m_thumbPrefetch.end()) {
+            PrefetchedThumb decoded;
+            try {
+                decoded = ahead->second.get();
+            } catch (...) {
+                // read here instead
+            }
+            m_thumbPrefetch.erase(ahead);
+            image = std::move(decoded.image);
+            if (decoded.thumbSize == theApp.m_nThumbSize && decoded.dontScaleUp == theApp.m_bDontScaleThumbUp)
+                bitmap = decoded.bitmap;
+        }
+        if (!image) {
+            try {
+                image = std::make_unique<DIB>();
+                if (!m_mainSet.IsOpen() || !m_mainSet.ReadThumbnail(id, *image))
+                    return nullptr;
+            } catch (...) {
                 return nullptr;
-        } catch (...) {
-            return nullptr;
+            }
         }
         if (image->GetWidth() == 0 || image->GetHeight() == 0)
             return nullptr;
         FillCacheEntry(entry, id, image.release(), nullptr);
+        entry->hBitmap = bitmap;
     }
     if (outBitmap) {
         if (entry->hBitmap.isNull()) {
@@ -149,6 +173,51 @@ DIB* CKesDoc::GetThumbnail(std::int32_t id, bool load, QImage* outBitmap)
         *outBitmap = entry->hBitmap;
     }
     return entry->pImage.get();
+}
+
+void CKesDoc::PrefetchThumbnails(const std::vector<std::int32_t>& ids)
+{
+    if (!m_mainSet.IsOpen() || !m_mainSet.m_pDatabase)
+        return;
+    const int size = theApp.m_nThumbSize;
+    const bool dontScaleUp = theApp.m_bDontScaleThumbUp;
+    // What is no longer asked for goes: the decodings waiting stay those of one screen.
+    const std::set<std::int32_t> wanted(ids.begin(), ids.end());
+    for (auto it = m_thumbPrefetch.begin(); it != m_thumbPrefetch.end();)
+        it = wanted.count(it->first) ? std::next(it) : m_thumbPrefetch.erase(it);
+    for (const std::int32_t id : ids) {
+        if (id < 1 || FindCacheSlot(id, false) || m_thumbPrefetch.count(id))
+            continue;
+        // The database is read here alone; the other thread gets the bytes.
+        QByteArray bytes;
+        int rotation = 0;
+        try {
+            CThumbSet set(m_mainSet.m_pDatabase, id, true);
+            if (!set.IsOpen() || set.IsEOF() || set.m_THUMBDATA.isEmpty())
+                continue;   // GetThumbnail finds out what there is
+            bytes = set.m_THUMBDATA;
+            rotation = m_mainSet.GetRotation(id);
+        } catch (...) {
+            continue;
+        }
+        auto task = std::make_shared<std::packaged_task<PrefetchedThumb()>>([bytes, rotation, size, dontScaleUp] {
+            PrefetchedThumb decoded;
+            decoded.thumbSize = size;
+            decoded.dontScaleUp = dontScaleUp;
+            auto image = std::make_unique<DIB>();
+            if (!image->LoadFromMemory(bytes.constData(), std::size_t(bytes.size()), rotation) || image->GetWidth() == 0 ||
+                image->GetHeight() == 0)
+                return decoded;
+            int w = 0, h = 0;
+            ThumbDisplaySize(image->GetWidth(), image->GetHeight(), size, dontScaleUp, &w, &h);
+            if (w > 0 && h > 0)
+                decoded.bitmap = image->CreateScaledBitmap(w, h);
+            decoded.image = std::move(image);
+            return decoded;
+        });
+        m_thumbPrefetch.emplace(id, task->get_future());
+        platform::framework::StartPoolJob(*QThreadPool::globalInstance(), [task] { (*task)(); });
+    }
 }
 
 bool CKesDoc::CacheThumbnailData(std::int32_t id, const void* bytes, std::size_t count, const QString* path)
@@ -164,12 +233,16 @@ bool CKesDoc::CacheThumbnailData(std::int32_t id, const void* bytes, std::size_t
     return true;
 }
 
-bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, const DIB* image)
+bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString& path, int rotation,
+                             const MediaFacts* facts, bool factsStored)
 {
-    if (!UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, image))
+    const bool stored = factsStored
+        ? WriteFileLocationAndThumbnail(m_mainSet, id, bytes, qsizetype(count), path)
+        : UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, rotation == 90 || rotation == 270, facts);
+    if (!stored)
         return false;
     // Without a thumbnail table nothing was stored, and the view shows what is stored.
-    if (image && GetRootDatabase() && GetRootDatabase()->m_bThumbTable)
+    if (GetRootDatabase() && GetRootDatabase()->m_bThumbTable)
         CacheThumbnailData(id, bytes, count, &path);
     return true;
 }
@@ -193,6 +266,11 @@ bool CKesDoc::StoreAndCacheThumbnailRaw(std::int32_t id, const void* bytes, std:
 
 void CKesDoc::DropCacheEntry(std::int32_t id)
 {
+    // A thumbnail decoding elsewhere may be of bytes replaced meanwhile.
+    if (id < 0)
+        m_thumbPrefetch.clear();
+    else
+        m_thumbPrefetch.erase(id);
     try {
         for (ThumbCacheEntry& e : m_thumbCache)
             if (id < 0 || e.nRecordId == id)
@@ -233,6 +311,7 @@ void CKesDoc::RefreshCaptions(std::int32_t id)
 
 void CKesDoc::DropAllBitmaps()
 {
+    m_thumbPrefetch.clear();
     for (ThumbCacheEntry& e : m_thumbCache)
         e.hBitmap = QImage();
     for (CKesDoc* portfolio : m_portfolioDocs)

@@ -40,6 +40,16 @@ inline int ThumbCacheSet(std::int32_t id)
     return (r < 0 ? r + KES_THUMB_CACHE_SETS : r) * KES_THUMB_CACHE_WAYS;
 }
 
+// A record's stored thumbnail decoded on another thread for the cache: the image turned by the
+// record's rotation and its display bitmap at the size asked for. Made there, then owned by
+// the thread that takes it.
+struct PrefetchedThumb {
+    std::unique_ptr<DIB> image;    // null when the bytes could not be decoded
+    QImage bitmap;                 // at thumbSize / dontScaleUp
+    int thumbSize = 0;
+    bool dontScaleUp = false;
+};
+
 // The display size of a w x h image in a box of `size`: the longer side becomes `size`, the
 // other in proportion (rounded down); with dontScaleUp an image within the box keeps its size.
 // 0 x 0 for a zero height.

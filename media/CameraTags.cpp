@@ -36,7 +36,7 @@ const char* const kShutters[] = {"1/8", "1/10", "1/15", "1/20", "1/30", "1/45", 
 // the walk quietly, keeping what was found before it.
 class TiffReader {
 public:
-    explicit TiffReader(QFile& file) : m_file(file), m_size(file.size()) {}
+    TiffReader(QFile& file, CameraTags& tags) : m_file(file), m_size(file.size()), m_tags(tags) {}
 
     bool Header(qint64 base)
     {
@@ -148,7 +148,7 @@ private:
             else if (!Read(m_base + value, text, n))
                 return false;
             const auto end = std::find(text, text + n, 0);
-            g_cameraDateTaken = QString::fromLatin1(reinterpret_cast<const char*>(text), int(end - text));
+            m_tags.dateTaken = QString::fromLatin1(reinterpret_cast<const char*>(text), int(end - text));
             return true;
         }
         if (tag != kTagCompressedBitsPerPixel && tag != kTagShutterSpeedValue && tag != kTagApertureValue)
@@ -161,14 +161,14 @@ private:
             return false;
         if (tag == kTagCompressedBitsPerPixel) {
             const double q = std::trunc(v);
-            g_cameraQuality = q <= 1 ? "BASIC" : q <= 3 ? "NORMAL" : q <= 15 ? "FINE" : "HI";
+            m_tags.quality = q <= 1 ? "BASIC" : q <= 3 ? "NORMAL" : q <= 15 ? "FINE" : "HI";
         } else if (tag == kTagShutterSpeedValue) {
             // Half-stop steps: twice the APEX value, rounded, indexes the table from Tv 3.
             const long i = std::clamp<long>(std::lround(std::clamp(2 * v, -1e6, 1e6)) - 6, 0, 16);
-            g_cameraShutter = kShutters[i];
+            m_tags.shutter = kShutters[i];
         } else {
             const long i = std::clamp<long>(std::lround(std::clamp(2 * v, -1e6, 1e6)) - 11, 0, 10);
-            g_cameraAperture = kApertures[i];
+            m_tags.aperture = kApertures[i];
         }
         return true;
     }
@@ -215,26 +215,35 @@ private:
     std::uint32_t m_first = 0;     // offset of the first directory
     bool m_exifFound = false;      // the EXIF pointer was seen
     std::set<std::uint32_t> m_visited;   // directory offsets walked so far
+    CameraTags& m_tags;            // what was read
 };
 
 }  // namespace
 
-int ReadCameraTags(const QString& path)
+int ReadCameraTags(const QString& path, CameraTags& tags)
 {
-    g_cameraDateTaken.clear();
-    g_cameraQuality.clear();
-    g_cameraShutter.clear();
-    g_cameraAperture.clear();
+    tags = CameraTags{};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return CAMERA_TAGS_NO_FILE;
-    TiffReader reader(file);
+    TiffReader reader(file, tags);
     // A TIFF file; a JPEG whose EXIF block follows the start marker at once; any other JPEG.
     if (!reader.Header(0) && !reader.Header(12) && !reader.JpegExif())
         return CAMERA_TAGS_NO_EXIF;
     if (!reader.Walk())
         return CAMERA_TAGS_NO_EXIF;
-    if (g_cameraQuality.isEmpty())
-        g_cameraQuality = QStringLiteral("HI");
+    if (tags.quality.isEmpty())
+        tags.quality = QStringLiteral("HI");
     return CAMERA_TAGS_FOUND;
+}
+
+int ReadCameraTags(const QString& path)
+{
+    CameraTags tags;
+    const int result = ReadCameraTags(path, tags);
+    g_cameraDateTaken = tags.dateTaken;
+    g_cameraQuality = tags.quality;
+    g_cameraShutter = tags.shutter;
+    g_cameraAperture = tags.aperture;
+    return result;
 }

@@ -19,3 +19,9 @@ extern QString g_cameraShutter;     // "1/8" .. "1/2000"
 extern QString g_cameraAperture;    // "F/6.7" .. "F/38"
 
 int ReadCameraTags(const QString& path);
+
+// The same texts as one value, for a caller on any thread; the globals stay as they were.
+struct CameraTags {
+    QString dateTaken, quality, shutter, aperture;
+};
+int ReadCameraTags(const QString& path, CameraTags& tags);

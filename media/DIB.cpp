@@ -276,6 +276,19 @@ bool DIB::LoadFile(const QString& path, int page, int& angle)
     ::close(fd);
     if (!Ok(rc))
         return false;
+    return TakeFileImage(image, angle);
+}
+
+bool DIB::LoadFileBytes(const std::vector<unsigned char>& bytes, const QString& path, int page, int& angle)
+{
+    img::Handle image = img::kNoImage;
+    if (!Ok(img::ReadMemory(bytes.data(), bytes.size(), image, page, path)))
+        return false;
+    return TakeFileImage(image, angle);
+}
+
+bool DIB::TakeFileImage(img::Handle image, int& angle)
+{
     Replace(image);
     int exifAngle = 0;
     bool mirrored = false;
@@ -365,6 +378,8 @@ bool DIB::LoadFromMemory(const void* data, std::size_t length, int angle)
 bool DIB::LoadThumbnail(const QString& path, int boxWidth, int boxHeight)
 {
     g_imageErrorText.clear();
+    m_fileInfo = {};
+    m_bFileInfoFromPicture = false;
     if (IsVideoFile(path)) {
         const int grab = GrabMovieFrame(path, boxWidth, boxHeight);
         if (grab == GRAB_OK)
@@ -378,7 +393,9 @@ bool DIB::LoadThumbnail(const QString& path, int boxWidth, int boxHeight)
     std::memset(static_cast<void*>(&info.header), 0xFF, sizeof info.header);
     bool fromPicture = false;
     int angle = 0;
-    if (img::FileInfo(path, info) != 0) {
+    // The file is read once: its facts, then its pixels from the same bytes.
+    std::vector<unsigned char> bytes;
+    if (img::FileInfo(path, info, &bytes) != 0) {
         if (!ReadImageErrorStack())
             return false;
         int compression = 0;
@@ -418,10 +435,12 @@ bool DIB::LoadThumbnail(const QString& path, int boxWidth, int boxHeight)
         return false;
     }
 
+    m_fileInfo = info;
+    m_bFileInfoFromPicture = fromPicture;
     bool ok = true;
     if (info.format == IMG_FORMAT_PHOTOCD) {
         angle = 0;
-        ok = LoadFile(path, 1, angle) && Ok(img::Scale(m_image, tw, th, 2));
+        ok = LoadFileBytes(bytes, path, 1, angle) && Ok(img::Scale(m_image, tw, th, 2));
     } else {
         const bool shrink = tw < w || th < h;
         const bool needsScaling = shrink || !GetMediaSettings().dontScaleThumbUp;
@@ -432,7 +451,7 @@ bool DIB::LoadThumbnail(const QString& path, int boxWidth, int boxHeight)
                 (exifTurn == 90 || exifTurn == 270) ? img::SetWantedLoadSize(th, tw)
                                                     : img::SetWantedLoadSize(tw, th);
             angle = 0;
-            ok = LoadFile(path, 1, angle);
+            ok = LoadFileBytes(bytes, path, 1, angle);
             img::SetWantedLoadSize(0, 0);
         }
         if (ok && needsScaling) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 class QIODevice;
 class QImage;
@@ -63,6 +64,8 @@ public:
     const platform::imaging::BitmapInfoHeader* GetInfoHeader();
     int GetPaletteSize();
     bool LoadFile(const QString& path, int page, int& angle);
+    // The same from the file's bytes read already.
+    bool LoadFileBytes(const std::vector<unsigned char>& bytes, const QString& path, int page, int& angle);
     bool LoadViaPicture(const QString& path, int& format, int& compression,
                         platform::imaging::BitmapInfoHeader& header, int& angle);
     int GrabMovieFrame(const QString& path, int boxWidth, int boxHeight);
@@ -86,11 +89,16 @@ public:
     int m_exifRotation = 0;      // the EXIF part of m_rotation at the last file load
     int m_format = 0;            // format code of the file last given to Load
     platform::imaging::Handle m_image = platform::imaging::kNoImage;   // the pixels
+    // What the last LoadThumbnail of a picture file read of the file (format, header), and
+    // whether it came through the picture reader; format 0 before one.
+    platform::imaging::FileInformation m_fileInfo;
+    bool m_bFileInfoFromPicture = false;
 
 private:
     void Replace(platform::imaging::Handle image);
     bool Turn(int degrees);      // quarter turns of the held pixels
     bool LoadSoundPicture();
+    bool TakeFileImage(platform::imaging::Handle image, int& angle);   // a file's image, EXIF turn applied
 };
 
 // The file-kind and angle helpers the image object shares with its callers.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-QString g_imageErrorText;
+thread_local QString g_imageErrorText;
 
 namespace {
 

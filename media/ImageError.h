@@ -6,7 +6,8 @@
 //
 // g_imageErrorText is emptied by every load of an image object and, after an imaging call
 // failed, holds the text of the first error on the library's error stack (or the system's
-// message of a failed file open); callers read it after a DIB operation reported failure.
+// message of a failed file open); callers read it after a DIB operation reported failure. Each
+// thread has its own.
 
 constexpr int IMG_FORMAT_BMP = 2;
 constexpr int IMG_FORMAT_GIF = 14;
@@ -19,7 +20,7 @@ constexpr int IMG_ERR_PICTURE_FALLBACK = -500;   // the library does not take th
 
 constexpr unsigned IDS_FRAME_GRAB_CANCELLED = 108;   // text of a cancelled movie frame grab
 
-extern QString g_imageErrorText;
+extern thread_local QString g_imageErrorText;
 
 // Walks the error stack: the first entry's code gives g_imageErrorText; the stack is cleared.
 // True when the last entry's code is IMG_ERR_PICTURE_FALLBACK.

@@ -124,6 +124,12 @@ bool GetMediaFileInfo(const QString& path, int& width, int& height, int& bitsPer
         formatName = FormatName(picture.m_nFormat);
         return true;
     }
+    return ImageFactsFromInfo(info, width, height, bitsPerPixel, formatName);
+}
+
+bool ImageFactsFromInfo(const platform::imaging::FileInformation& info, int& width, int& height, int& bitsPerPixel,
+                        QString& formatName)
+{
     if (info.format < int(std::size(kFormatNames)))
         formatName = FormatName(info.format);
     if (info.format == IMG_FORMAT_PHOTOCD) {

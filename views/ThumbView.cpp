@@ -571,6 +571,17 @@ LRESULT CThumbView::OnIdleUpdate(WPARAM, LPARAM)
     std::int32_t first = 0, last = 0, value = 0;
     if (!m_pendingCells.GetNext(pos, first, last, value))
         return 0;
+    // Every cell still to draw is decoded on other threads meanwhile; they are drawn one per
+    // pass, in list order.
+    if (CKesDoc* doc = GetDocument(); doc && doc->m_mainSet.IsOpen()) {
+        std::vector<std::int32_t> ids;
+        CRangeSet::RangePosition at = m_pendingCells.GetHeadPosition();
+        std::int32_t from = 0, to = 0, unused = 0;
+        while (m_pendingCells.GetNext(at, from, to, unused))
+            for (std::int32_t p = from; p <= to && p < RecordCount(); ++p)
+                ids.push_back(doc->m_mainSet.GetIDAt(p));
+        doc->PrefetchThumbnails(ids);
+    }
     // Loads the thumbnail through the cache, then paints the cell at once.
     if (!GetCellImage(first, true))
         m_emptyCells.AddRange(first, first);

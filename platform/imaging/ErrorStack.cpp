@@ -7,7 +7,8 @@ namespace platform::imaging {
 namespace {
 std::vector<ErrorEntry>& Stack()
 {
-    static std::vector<ErrorEntry> stack;
+    // Each thread decodes and reads its own failures.
+    static thread_local std::vector<ErrorEntry> stack;
     return stack;
 }
 }  // namespace

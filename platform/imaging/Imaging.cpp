@@ -4,12 +4,15 @@
 #include "platform/imaging/ImageRecord.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -222,9 +225,9 @@ void NeutraliseOrientation(Image* image)
 std::mutex g_tableLock;
 std::map<Handle, std::unique_ptr<ImageRecord>> g_images;   // every live image by handle
 Handle g_nextHandle = 1;                                    // handles are never reused
-int g_wantedWidth = 0;                                      // SetWantedLoadSize
-int g_wantedHeight = 0;
-int g_jpegQuality = 100;                                    // kCtrlJpegQuality
+thread_local int g_wantedWidth = 0;                         // SetWantedLoadSize, per thread
+thread_local int g_wantedHeight = 0;
+std::atomic<int> g_jpegQuality{100};                        // kCtrlJpegQuality
 
 // Photo CD pages by the resolution they stand for.
 const char* PhotoCdSize(int page)
@@ -242,17 +245,26 @@ const char* PhotoCdSize(int page)
 // ---- progress ---------------------------------------------------------------------------------
 ProgressHandler g_progress;                                 // SetProgressHandler
 int g_progressIntervalMs = kProgressIntervalMs;
-std::chrono::steady_clock::time_point g_progressSince;      // when the running interval began
-int g_operations = 0;                                       // ProgressScopes alive
-bool g_inHandler = false;                                   // the handler runs
-bool g_cancelled = false;                                   // the handler stopped the operation
+// The state of the running operations is each thread's own; only the application's main thread
+// calls the handler (it may pump events), other threads decode without reports.
+thread_local std::chrono::steady_clock::time_point g_progressSince;  // when the running interval began
+thread_local int g_operations = 0;                          // ProgressScopes alive
+thread_local bool g_inHandler = false;                      // the handler runs
+thread_local bool g_cancelled = false;                      // the handler stopped the operation
+
+// Without an application object there are no other threads: the caller's is the main one.
+bool OnMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
 
 // The library's progress reports. Only the operations in a ProgressScope report, and never
 // from within the handler. A coder may go on after a stop (some do, some return what they read
 // so far): the operation is failed afterwards all the same.
 MagickPassFail Monitor(const char*, const magick_int64_t, const magick_uint64_t, ExceptionInfo*)
 {
-    if (g_operations == 0 || g_inHandler || !g_progress)
+    if (g_operations == 0 || g_inHandler || !OnMainThread() || !g_progress)
         return MagickPass;
     if (g_cancelled)
         return MagickFail;
@@ -557,7 +569,8 @@ void EnsureLibrary()
         // Failures reach callers through the error stack, not the terminal.
         SetWarningHandler(QuietHandler);
         SetErrorHandler(QuietHandler);
-        // One thread: the program decodes on its user-interface thread, one image at a time.
+        // One thread per image: the program decodes several images at once on threads of its
+        // own, each image on one of them.
         SetMagickResourceLimit(ThreadsResource, 1);
         SetMagickResourceLimit(WidthResource, kMaxSide);
         SetMagickResourceLimit(HeightResource, kMaxSide);
@@ -569,6 +582,10 @@ void EnsureLibrary()
         SetMagickResourceLimit(DiskResource, 0);
         SetMonitorHandler(Monitor);
     });
+    // The size of the library's own thread teams is each calling thread's setting: every
+    // thread that decodes asks for one, or its images would each take every core.
+    static thread_local const bool oneThread = [] { return SetMagickResourceLimit(ThreadsResource, 1) != MagickFail; }();
+    (void)oneThread;
 }
 
 void Exception::Push(const char* module, int line, int fallback) const
@@ -680,10 +697,11 @@ int OpenRegularFile(const QString& path)
     return fd;
 }
 
-int FileInfo(const QString& path, FileInformation& info)
+int FileInfo(const QString& path, FileInformation& info, std::vector<unsigned char>* keep)
 {
     info = FileInformation{};
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> own;
+    std::vector<unsigned char>& bytes = keep ? *keep : own;
     if (!ReadPath(path, bytes, KES_IMG_HERE))
         return kErrRead;
     const Coder* coder = bytes.empty() ? nullptr : Detect(bytes.data(), bytes.size(), path);
@@ -740,14 +758,14 @@ int ReadFile(int fd, int page, Handle& out, const QString& name)
     return ReadBytes(bytes.data(), bytes.size(), page, name, out, KES_IMG_HERE);
 }
 
-int ReadMemory(const void* data, std::size_t length, Handle& out)
+int ReadMemory(const void* data, std::size_t length, Handle& out, int page, const QString& name)
 {
     out = kNoImage;
-    if (!data && length) {
+    if ((!data && length) || page < 1) {
         PushError(KES_IMG_HERE, kErrInvalidImage, "no data");
         return kErrInvalidImage;
     }
-    return ReadBytes(static_cast<const unsigned char*>(data), length, 1, {}, out, KES_IMG_HERE);
+    return ReadBytes(static_cast<const unsigned char*>(data), length, page, name, out, KES_IMG_HERE);
 }
 
 void SetProgressHandler(ProgressHandler handler, int intervalMs)

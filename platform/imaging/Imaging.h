@@ -22,8 +22,11 @@ class QPainter;
 // The depth is what the image reports and what its packed DIB (Header) and BMP files use.
 // Alpha channels are not kept: a file with transparency is read as its colour pixels.
 //
-// Process-wide state: the wanted load size, the control parameters and the progress handler.
-// Calls are made from the user-interface thread.
+// Threads: any thread may read, make, change and save images, each handle on one thread at a
+// time (the library is safe per image). The wanted load size and the error stack are each
+// thread's own; the control parameters and the progress handler are the process's, set from the
+// main thread while no other thread decodes. Only the main thread's operations call the progress
+// handler.
 //
 // Budgets: an image of more than kMaxPixels pixels is refused before its pixels are decoded
 // (kErrTooLarge), and all images together may hold at most kMaxMemoryBytes of pixels in memory
@@ -112,14 +115,16 @@ void Delete(Handle image);
 // call's, or 0 when the path names something other than a regular file.
 int OpenRegularFile(const QString& path);
 // The file's format and size, from its headers only. Unknown content pushes kErrUnknownFormat.
-int FileInfo(const QString& path, FileInformation& info);
+// With `keep`, the file's bytes stay there for a read of its pixels (ReadMemory) without
+// reading the file again.
+int FileInfo(const QString& path, FileInformation& info, std::vector<unsigned char>* keep = nullptr);
 // Reads page `page` (1 = the first image) from an open file, from its current position to its
 // end. The name, when given, helps recognise formats without a signature (Targa, icons).
 // Photo CD pages: 1 the 768 x 512 base image, 2 and 3 the 384 x 256 and 192 x 128 images, 4, 5
 // and 6 the 1536 x 1024, 3072 x 2048 and 6144 x 4096 images.
 int ReadFile(int fd, int page, Handle& out, const QString& name = {});
-// Reads the first image of a block of memory (a whole file's bytes).
-int ReadMemory(const void* data, std::size_t length, Handle& out);
+// Reads page `page` of a block of memory (a whole file's bytes); the name as for ReadFile.
+int ReadMemory(const void* data, std::size_t length, Handle& out, int page = 1, const QString& name = {});
 // The size later reads aim at; (0, 0) for none. A JPEG is decoded at the smallest DCT scale
 // that is at least this size; an image that comes out smaller than the size in both
 // directions is enlarged to fit it.

@@ -561,3 +561,43 @@ TEST_F(AddFilesTest, IntoAPortfolioThroughItsCollection)
     EXPECT_EQ(m_doc->m_mainSet.GetCount(), 2);
     EXPECT_EQ(view.hints.back(), std::make_pair(int(HINT_RELOAD_ALL), -1));
 }
+
+TEST_F(AddFilesTest, PicturesDecodedAheadMakeTheSameRecordsInTheSameOrder)
+{
+    const QStringList files{
+        Write(QStringLiteral("trip/cam.jpg"), JpegWithExif(kes::test::Picture(64, 48), CameraTiff("2003:07:14 09:30:05"))),
+        Write(QStringLiteral("trip/turned.jpg"), JpegWithExif(kes::test::Picture(64, 48), OrientationTiff(6))),
+        Write(QStringLiteral("trip/notes.txt"), "text"),
+        Picture(QStringLiteral("trip/c.png"), platform::imaging::kFormatPng, 40, 90),
+        Picture(QStringLiteral("trip/d.bmp"), platform::imaging::kFormatBmp),
+        Picture(QStringLiteral("trip/e.tif"), platform::imaging::kFormatTiff, 30, 20),
+    };
+    // What a record holds of its file, field by field, with its keywords and thumbnail size.
+    auto records = [](CKesDoc* doc) {
+        QStringList rows;
+        for (std::int32_t id = 1; doc->m_mainSet.MoveToID(id); ++id) {
+            QStringList row{QString::number(id)};
+            for (const char* field : {"TAGS", "FileName", "FileType", "ImageWidth", "ImageHeight", "BitsPerPixel", "FileSize"})
+                row << doc->m_mainSet.GetFieldText(doc->m_mainSet.FindColumn(QLatin1String(field)));
+            QString keywords;
+            GetRecordKeywords(doc->m_mainSet, keywords, id);
+            DIB thumbnail;
+            doc->m_mainSet.ReadThumbnail(id, thumbnail);
+            rows << row.join(QLatin1Char('|')) + QLatin1Char('|') + keywords +
+                        QStringLiteral("|%1x%2").arg(thumbnail.GetWidth()).arg(thumbnail.GetHeight());
+        }
+        return rows;
+    };
+    ASSERT_EQ(m_doc->AddFileList(files, false, true, false, 0), int(files.size()));
+    const QStringList here = records(m_doc);
+    ASSERT_EQ(here.size(), files.size());
+    EXPECT_TRUE(here[0].contains(QLatin1String("F/8"))) << here[0].toStdString();       // camera tags
+    EXPECT_TRUE(here[1].contains(QLatin1String("|48|64|"))) << here[1].toStdString();   // the turn swaps the sides
+    EXPECT_TRUE(here[2].startsWith(QLatin1String("3|-513|"))) << here[2].toStdString(); // an icon: facts deferred
+    for (int workers : {1, 4}) {
+        CKesDoc* other = Open(CreateCollection(Engine::SQLite, QStringLiteral("ahead%1").arg(workers)));
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other->AddFileList(files, false, true, false, workers), int(files.size())) << workers;
+        EXPECT_EQ(records(other), here) << workers;
+    }
+}

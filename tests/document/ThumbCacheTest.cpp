@@ -8,6 +8,7 @@
 #include "document/RangeHint.h"
 #include "document/ThumbCache.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <climits>
@@ -189,3 +190,37 @@ TEST_F(ThumbCacheTest, CaptionsMediaKindsAndFilePresence)
 }
 
 }  // namespace
+
+TEST_F(ThumbCacheTest, ThumbnailsDecodedElsewhereAreTakenOnceAndNeverOlderThanTheStoredOnes)
+{
+    const QSize sizes[] = {{200, 100}, {100, 200}, {64, 40}};
+    CKesDoc* doc = OpenWith(3, [&](int id) { return sizes[id - 1]; });
+    ASSERT_TRUE(doc);
+    doc->PrefetchThumbnails({1, 2, 3, 4});  // record 4 does not exist
+    EXPECT_EQ(doc->m_thumbPrefetch.size(), 3u);
+
+    // Taken with their bitmaps at the display size, as if read here.
+    QImage bitmap;
+    DIB* first = doc->GetThumbnail(1, true, &bitmap);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QSize(first->GetWidth(), first->GetHeight()), QSize(200, 100));
+    EXPECT_EQ(bitmap.size(), QSize(96, 48));
+    EXPECT_EQ(QColor(bitmap.pixel(5, 5)).hue() / 10, ThumbColour(1).hue() / 10);
+    EXPECT_FALSE(doc->m_thumbPrefetch.count(1));
+    doc->PrefetchThumbnails({1});  // cached: nothing to decode; record 2's decoding is no longer wanted
+    EXPECT_TRUE(doc->m_thumbPrefetch.empty());
+
+    // A thumbnail replaced while its old bytes decode elsewhere shows the new one.
+    doc->PrefetchThumbnails({3});
+    ASSERT_EQ(doc->m_thumbPrefetch.size(), 1u);
+    QImage picture(30, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray replaced;
+    QBuffer buffer(&replaced);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPG"));
+    ASSERT_TRUE(doc->m_mainSet.WriteThumbnail(3, replaced.constData(), replaced.size()));
+    Hint(doc, HINT_RECORD_THUMB_CHANGED, 3);
+    DIB* third = doc->GetThumbnail(3, true);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(QSize(third->GetWidth(), third->GetHeight()), QSize(30, 60));
+}
