@@ -7,6 +7,7 @@
 #include <sql.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace platform::odbc {
 
@@ -189,6 +190,27 @@ void Recordset::Load()
         m_columns.push_back(d);
     }
     const std::vector<int> keys = KeyFields();
+    // What the result gave, as the fields hold it.
+    auto take = [&](Row&& row) {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const Field& f = m_fields[i];
+            Value& v = row.values[i];
+            if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
+                v = std::get<QString>(v).toUtf8();
+            if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
+                && std::get<QString>(v).size() > f.maxLength)
+                v = CutToCharacters(std::get<QString>(v), f.maxLength);
+        }
+        for (int k : keys)
+            row.key.push_back(row.values[size_t(k)]);
+        m_rows.push_back(std::move(row));
+    };
+    if (FetchInBlocks(statement, first, take)) {
+        m_bOpen = true;
+        m_nCurrent = -1;
+        MoveFirst();
+        return;
+    }
     for (;;) {
         bool end = false;
         if (!statement.Fetch(&end)) {
@@ -205,32 +227,88 @@ void Recordset::Load()
             row.key.push_back(id);
         }
         for (size_t i = 0; i < m_fields.size(); ++i) {
-            const Field& f = m_fields[i];
-            ReadAs kind = ReadAs::Text;
-            switch (f.kind) {
-            case Kind::Long: kind = ReadAs::Long; break;
-            case Kind::Bool: kind = ReadAs::Bool; break;
-            case Kind::Text: kind = ReadAs::Text; break;
-            case Kind::Timestamp: kind = ReadAs::Timestamp; break;
-            case Kind::LongBinary: kind = IsCharacterType(m_columns[i].sqlType) ? ReadAs::Text : ReadAs::Binary; break;
-            }
             Value v;
-            if (!statement.GetData(first + int(i), kind, &v))
+            if (!statement.GetData(first + int(i), ReadKind(i), &v))
                 throw Error(statement.LastError(), statement.LastState());
-            if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
-                v = std::get<QString>(v).toUtf8();
-            if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
-                && std::get<QString>(v).size() > f.maxLength)
-                v = CutToCharacters(std::get<QString>(v), f.maxLength);
             row.values.push_back(std::move(v));
         }
-        for (int k : keys)
-            row.key.push_back(row.values[size_t(k)]);
-        m_rows.push_back(std::move(row));
+        take(std::move(row));
     }
     m_bOpen = true;
     m_nCurrent = -1;
     MoveFirst();
+}
+
+ReadAs Recordset::ReadKind(size_t field) const
+{
+    switch (m_fields[field].kind) {
+    case Kind::Long: return ReadAs::Long;
+    case Kind::Bool: return ReadAs::Bool;
+    case Kind::Text: return ReadAs::Text;
+    case Kind::Timestamp: return ReadAs::Timestamp;
+    case Kind::LongBinary: return IsCharacterType(m_columns[field].sqlType) ? ReadAs::Text : ReadAs::Binary;
+    }
+    return ReadAs::Text;
+}
+
+bool Recordset::FetchInBlocks(Statement& statement, int first, const std::function<void(Row&&)>& take)
+{
+    // Texts are cut to their bound limit after reading, so a cell needs room for the limit's
+    // characters and the one after them (which tells where a whole character ends), at most 4
+    // bytes each in UTF-8, not for the whole stored text. Fields of any length are read row by
+    // row instead.
+    constexpr int kIdentityBytes = 256;
+    constexpr int kBoolBytes = 64;
+    std::vector<int> cellBytes;
+    long rowBytes = first == 2 ? kIdentityBytes : 0;
+    for (const Field& f : m_fields) {
+        int bytes = 0;
+        switch (f.kind) {
+        case Kind::LongBinary: return false;
+        case Kind::Text:
+            if (f.maxLength <= 0)
+                return false;
+            bytes = 4 * (f.maxLength + 1) + 1;
+            break;
+        case Kind::Bool: bytes = kBoolBytes; break;
+        case Kind::Long: bytes = 4; break;
+        case Kind::Timestamp: bytes = 16; break;
+        }
+        cellBytes.push_back(bytes);
+        rowBytes += bytes + long(sizeof(long));
+    }
+    // About a megabyte of cells per block.
+    constexpr long kBlockBytes = 1 << 20;
+    const int rows = int(std::clamp<long>(kBlockBytes / std::max(rowBytes, 1L), 16, 1024));
+    if (!statement.SetBlockSize(rows) || statement.BlockSize() < 2)
+        return false;  // read row by row on the same result
+    if (first == 2 && !statement.BindBlockColumn(1, ReadAs::Text, kIdentityBytes))
+        throw Error(statement.LastError(), statement.LastState());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (!statement.BindBlockColumn(first + int(i), ReadKind(i), cellBytes[i]))
+            throw Error(statement.LastError(), statement.LastState());
+    for (;;) {
+        long fetched = 0;
+        if (!statement.FetchBlock(&fetched))
+            throw Error(statement.LastError(), statement.LastState());
+        if (fetched == 0)
+            return true;
+        for (long r = 0; r < fetched; ++r) {
+            Row row;
+            row.values.resize(m_fields.size());
+            if (first == 2) {
+                Value id;
+                bool cut = false;
+                statement.BlockValue(1, r, &id, &cut);
+                if (cut)
+                    throw Error(QStringLiteral("A row identity is longer than expected: %1").arg(m_strSQL));
+                row.key.push_back(std::move(id));
+            }
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                statement.BlockValue(first + int(i), r, &row.values[i]);
+            take(std::move(row));
+        }
+    }
 }
 
 void Recordset::Close()

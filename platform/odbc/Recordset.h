@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,11 @@ private:
     void ReleaseOwnConnection();  // back to the pool, or closed
     bool UsesIdentity() const;
     void Load();
+    ReadAs ReadKind(size_t field) const;  // how a bound field is read from the result
+    // Reads the result many rows per driver call, handing each row to `take`. False, having read
+    // nothing, when the fields or the driver do not allow it (the caller reads row by row).
+    // Throws Error when the driver fails.
+    bool FetchInBlocks(Statement& statement, int first, const std::function<void(Row&&)>& take);
     void Show(long index);
     void ClearFields();
     Value MemberValue(const Field& f) const;  // null when the field is null
