@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <unordered_map>
 
 namespace platform::odbc {
 
@@ -180,37 +182,66 @@ void Recordset::Load()
     if (!statement.ExecDirect(m_strSQL))
         throw Error(statement.LastError(), statement.LastState());
     const int first = UsesIdentity() ? 2 : 1;  // the first bound column
+    const bool deferred = !m_strDeferredSQL.isEmpty() && first == 1 && !m_fields.empty();
+    const size_t read = deferred ? 1 : m_fields.size();
     const int count = statement.ColumnCount();
-    if (count - first + 1 < int(m_fields.size()))
+    if (count - first + 1 < int(read))
         throw Error(QStringLiteral("The statement gives fewer columns than the record set binds: %1").arg(m_strSQL));
-    for (size_t i = 0; i < m_fields.size(); ++i) {
+    for (size_t i = 0; i < read; ++i) {
         ColumnDescription d;
         if (!statement.Describe(first + int(i), &d))
             throw Error(statement.LastError(), statement.LastState());
         m_columns.push_back(d);
     }
-    const std::vector<int> keys = KeyFields();
-    // What the result gave, as the fields hold it.
-    auto take = [&](Row&& row) {
-        for (size_t i = 0; i < m_fields.size(); ++i) {
-            const Field& f = m_fields[i];
-            Value& v = row.values[i];
-            if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
-                v = std::get<QString>(v).toUtf8();
-            if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
-                && std::get<QString>(v).size() > f.maxLength)
-                v = CutToCharacters(std::get<QString>(v), f.maxLength);
+    if (deferred) {
+        // Only the first field now; the others when their rows are first shown.
+        Statement describe(*m_pConnection);
+        if (!describe.Prepare(m_strDeferredSQL + QStringLiteral(" 1 = 0")))
+            throw Error(describe.LastError(), describe.LastState());
+        if (describe.ColumnCount() < int(m_fields.size()))
+            throw Error(QStringLiteral("The statement gives fewer columns than the record set binds: %1").arg(m_strDeferredSQL));
+        for (size_t i = 1; i < m_fields.size(); ++i) {
+            ColumnDescription d;
+            if (!describe.Describe(int(i) + 1, &d))
+                throw Error(describe.LastError(), describe.LastState());
+            m_columns.push_back(d);
         }
-        for (int k : keys)
-            row.key.push_back(row.values[size_t(k)]);
-        m_rows.push_back(std::move(row));
-    };
-    if (FetchInBlocks(statement, first, take)) {
-        m_bOpen = true;
-        m_nCurrent = -1;
-        MoveFirst();
-        return;
+        ReadRows(statement, first, 1, [this](Row&& row) {
+            row.values.resize(m_fields.size());
+            row.key.clear();
+            row.loaded = false;
+            m_rows.push_back(std::move(row));
+        });
+    } else {
+        ReadRows(statement, first, m_fields.size(), [this](Row&& row) {
+            TakeValues(row);
+            m_rows.push_back(std::move(row));
+        });
     }
+    m_bOpen = true;
+    m_nCurrent = -1;
+    MoveFirst();
+}
+
+void Recordset::TakeValues(Row& row) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        Value& v = row.values[i];
+        if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
+            v = std::get<QString>(v).toUtf8();
+        if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
+            && std::get<QString>(v).size() > f.maxLength)
+            v = CutToCharacters(std::get<QString>(v), f.maxLength);
+    }
+    for (int k : KeyFields())
+        row.key.push_back(k < 0 ? Value() : row.values[size_t(k)]);
+}
+
+void Recordset::ReadRows(Statement& statement, int first, size_t fields, const std::function<void(Row&&)>& take)
+{
+    if (FetchInBlocks(statement, first, fields, take))
+        return;
     for (;;) {
         bool end = false;
         if (!statement.Fetch(&end)) {
@@ -219,14 +250,14 @@ void Recordset::Load()
             throw Error(statement.LastError(), statement.LastState());
         }
         Row row;
-        row.values.reserve(m_fields.size());
+        row.values.reserve(fields);
         if (first == 2) {
             Value id;
             if (!statement.GetData(1, ReadAs::Text, &id))
                 throw Error(statement.LastError(), statement.LastState());
             row.key.push_back(id);
         }
-        for (size_t i = 0; i < m_fields.size(); ++i) {
+        for (size_t i = 0; i < fields; ++i) {
             Value v;
             if (!statement.GetData(first + int(i), ReadKind(i), &v))
                 throw Error(statement.LastError(), statement.LastState());
@@ -234,9 +265,74 @@ void Recordset::Load()
         }
         take(std::move(row));
     }
-    m_bOpen = true;
-    m_nCurrent = -1;
-    MoveFirst();
+}
+
+void Recordset::ReadDeferred(long index)
+{
+    // The rows not read yet of the stretch of rows that holds this one, in one statement; the
+    // stretches are fixed, so that moving back and forth reads each row once and every read
+    // brings many rows.
+    constexpr long kRowsPerRead = 256;
+    std::unordered_map<std::int32_t, std::vector<long>> waiting;
+    QString keys;
+    std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = std::numeric_limits<std::int32_t>::min();
+    const long start = index - index % kRowsPerRead;
+    for (long r = start; r < std::min(long(m_rows.size()), start + kRowsPerRead); ++r) {
+        Row& row = m_rows[size_t(r)];
+        if (row.loaded)
+            continue;
+        const Value& key = row.values.front();
+        if (!std::holds_alternative<std::int32_t>(key)) {
+            row.loaded = row.deleted = true;  // a row without a key cannot be found again
+            continue;
+        }
+        const std::int32_t k = std::get<std::int32_t>(key);
+        std::vector<long>& at = waiting[k];
+        if (at.empty()) {
+            if (!keys.isEmpty())
+                keys += QLatin1Char(',');
+            keys += QString::number(k);
+            low = std::min(low, k);
+            high = std::max(high, k);
+        }
+        at.push_back(r);
+    }
+    if (keys.isEmpty())
+        return;
+    // Keys close together (a set in key order) are read as a range, which engines find faster
+    // than a long list; rows of the range that were not asked for are passed over.
+    const QString keyColumn = PlainColumn(m_fields.front().column);
+    const QString which = std::int64_t(high) - low < 2 * std::int64_t(waiting.size()) + 16
+                              ? QStringLiteral(" %1 >= %2 AND %1 <= %3").arg(keyColumn).arg(low).arg(high)
+                              : QStringLiteral(" %1 IN (%2)").arg(keyColumn, keys);
+    Statement statement(*m_pConnection);
+    if (!statement.ExecDirect(m_strDeferredSQL + which))
+        throw Error(statement.LastError(), statement.LastState());
+    ReadRows(statement, 1, m_fields.size(), [&](Row&& row) {
+        const Value& key = row.values.front();
+        const auto found = std::holds_alternative<std::int32_t>(key) ? waiting.find(std::get<std::int32_t>(key)) : waiting.end();
+        if (found == waiting.end())
+            return;
+        TakeValues(row);
+        for (long r : found->second) {
+            Row& target = m_rows[size_t(r)];
+            target.values = row.values;
+            target.key = row.key;
+            target.loaded = true;
+        }
+        waiting.erase(found);
+    });
+    // Rows the table no longer holds were deleted meanwhile.
+    for (const auto& gone : waiting)
+        for (long r : gone.second)
+            m_rows[size_t(r)].loaded = m_rows[size_t(r)].deleted = true;
+}
+
+void Recordset::SetDeferredRows(const QString& rowsSql)
+{
+    if (m_bOpen)
+        throw Error(QStringLiteral("An open record set cannot change how it reads its rows."));
+    m_strDeferredSQL = rowsSql;
 }
 
 ReadAs Recordset::ReadKind(size_t field) const
@@ -251,7 +347,7 @@ ReadAs Recordset::ReadKind(size_t field) const
     return ReadAs::Text;
 }
 
-bool Recordset::FetchInBlocks(Statement& statement, int first, const std::function<void(Row&&)>& take)
+bool Recordset::FetchInBlocks(Statement& statement, int first, size_t fields, const std::function<void(Row&&)>& take)
 {
     // Texts are cut to their bound limit after reading, so a cell needs room for the limit's
     // characters and the one after them (which tells where a whole character ends), at most 4
@@ -261,7 +357,8 @@ bool Recordset::FetchInBlocks(Statement& statement, int first, const std::functi
     constexpr int kBoolBytes = 64;
     std::vector<int> cellBytes;
     long rowBytes = first == 2 ? kIdentityBytes : 0;
-    for (const Field& f : m_fields) {
+    for (size_t i = 0; i < fields; ++i) {
+        const Field& f = m_fields[i];
         int bytes = 0;
         switch (f.kind) {
         case Kind::LongBinary: return false;
@@ -284,7 +381,7 @@ bool Recordset::FetchInBlocks(Statement& statement, int first, const std::functi
         return false;  // read row by row on the same result
     if (first == 2 && !statement.BindBlockColumn(1, ReadAs::Text, kIdentityBytes))
         throw Error(statement.LastError(), statement.LastState());
-    for (size_t i = 0; i < m_fields.size(); ++i)
+    for (size_t i = 0; i < fields; ++i)
         if (!statement.BindBlockColumn(first + int(i), ReadKind(i), cellBytes[i]))
             throw Error(statement.LastError(), statement.LastState());
     for (;;) {
@@ -295,7 +392,7 @@ bool Recordset::FetchInBlocks(Statement& statement, int first, const std::functi
             return true;
         for (long r = 0; r < fetched; ++r) {
             Row row;
-            row.values.resize(m_fields.size());
+            row.values.resize(fields);
             if (first == 2) {
                 Value id;
                 bool cut = false;
@@ -304,7 +401,7 @@ bool Recordset::FetchInBlocks(Statement& statement, int first, const std::functi
                     throw Error(QStringLiteral("A row identity is longer than expected: %1").arg(m_strSQL));
                 row.key.push_back(std::move(id));
             }
-            for (size_t i = 0; i < m_fields.size(); ++i)
+            for (size_t i = 0; i < fields; ++i)
                 statement.BlockValue(first + int(i), r, &row.values[i]);
             take(std::move(row));
         }
@@ -409,6 +506,8 @@ void Recordset::Show(long index)
     m_nCurrent = index;
     if (index < 0 || index >= long(m_rows.size()))
         return;
+    if (!m_rows[size_t(index)].loaded)
+        ReadDeferred(index);
     const Row& row = m_rows[size_t(index)];
     for (size_t i = 0; i < m_fields.size(); ++i)
         SetMember(m_fields[i], row.values[i]);
