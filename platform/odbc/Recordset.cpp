@@ -207,9 +207,7 @@ void Recordset::Load()
             m_columns.push_back(d);
         }
         ReadRows(statement, first, 1, [this](Row&& row) {
-            row.values.resize(m_fields.size());
-            row.key.clear();
-            row.loaded = false;
+            row.loaded = false;  // values holds the key alone until then
             m_rows.push_back(std::move(row));
         });
     } else {
@@ -283,6 +281,7 @@ void Recordset::ReadDeferred(long index)
             continue;
         const Value& key = row.values.front();
         if (!std::holds_alternative<std::int32_t>(key)) {
+            row.values.resize(m_fields.size());
             row.loaded = row.deleted = true;  // a row without a key cannot be found again
             continue;
         }
@@ -323,9 +322,13 @@ void Recordset::ReadDeferred(long index)
         waiting.erase(found);
     });
     // Rows the table no longer holds were deleted meanwhile.
-    for (const auto& gone : waiting)
-        for (long r : gone.second)
-            m_rows[size_t(r)].loaded = m_rows[size_t(r)].deleted = true;
+    for (const auto& gone : waiting) {
+        for (long r : gone.second) {
+            Row& row = m_rows[size_t(r)];
+            row.values.resize(m_fields.size());
+            row.loaded = row.deleted = true;
+        }
+    }
 }
 
 void Recordset::SetDeferredRows(const QString& rowsSql)
@@ -429,6 +432,10 @@ std::vector<std::int32_t> Recordset::LongValues(const std::int32_t* field) const
         return values;
     values.reserve(m_rows.size());
     for (const Row& row : m_rows) {
+        if (index >= row.values.size()) {  // a deferred row not read yet
+            values.push_back(0);
+            continue;
+        }
         const Value& v = row.values[index];
         values.push_back(std::holds_alternative<std::int32_t>(v) ? std::get<std::int32_t>(v) : 0);
     }

@@ -152,7 +152,7 @@ private:
         std::vector<Value> values;  // one per field
         std::vector<Value> key;     // key column values, or the row identity
         bool deleted = false;
-        bool loaded = true;         // false: only the first field is read yet (SetDeferredRows)
+        bool loaded = true;         // false: values holds the first field alone yet (SetDeferredRows)
     };
 
     QString BuildSQL(const QString& sql) const;
