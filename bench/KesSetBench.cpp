@@ -235,20 +235,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "open failed: %s\n", qPrintable(set.LastError()));
         return 1;
     }
+    std::vector<int> columns;
+    for (const char* f : kFields)
+        columns.push_back(set.FindColumn(QLatin1String(f)));
+    // What a view does after a jump: one page of 66 records in the middle, none read yet.
+    std::size_t checksum = 0;
+    const auto paging = Clock::now();
+    for (int p = set.GetCount() / 2; p < std::min(set.GetCount(), set.GetCount() / 2 + 66); ++p) {
+        if (!set.MoveToPosition(p))
+            return 1;
+        for (int c : columns)
+            checksum += size_t(set.GetFieldText(c).size());
+    }
+    const double pageTime = Seconds(paging);
+
     std::mt19937 random(11);
     std::vector<int> chosen(static_cast<std::size_t>(positions));
     for (int& p : chosen)
         p = int(random() % unsigned(set.GetCount()));
-    std::vector<int> columns;
-    for (const char* f : kFields)
-        columns.push_back(set.FindColumn(QLatin1String(f)));
     std::vector<std::int32_t> ids;
     for (int p : chosen)
         ids.push_back(set.GetIDAt(p));
 
     // The first pass reads the rows it meets (the open read only the identifiers); the second
     // finds them read.
-    std::size_t checksum = 0;
     double firstTime = 0, setTime = 0;
     for (double* time : {&firstTime, &setTime}) {
         auto reading = Clock::now();
@@ -286,6 +296,7 @@ int main(int argc, char** argv)
                 plain, open / plain);
     std::printf("PostgreSQL open of %d records:  %8.3f s   (libpq reading every row: %.3f s, ratio %.1f)\n", pgCount, pgOpen,
                 pgPlain, pgOpen / pgPlain);
+    std::printf("SQLite, a page of 66 records in the middle, 5 fields each:  %8.3f s\n", pageTime);
     std::printf("SQLite, %d positions, 5 fields each, rows read on the way: %8.3f s\n", positions, firstTime);
     std::printf("the same positions again, rows already read:                %8.3f s\n", setTime);
     std::printf("the same rows through SQLite:                               %8.3f s\n", plainTime);
