@@ -101,6 +101,8 @@ TEST(Odbc, RowsReadInBlocksEqualRowsReadOneByOne)
             // Some texts are longer in bytes than a cell holds for the limit.
             const QString name = id % 7 == 0    ? QString()
                                  : id % 13 == 0 ? QString(20, QChar(0x20AC)) + QString::number(id)
+                                 // a mark that joins the last character of the limit to one after it
+                                 : id % 17 == 0 ? QStringLiteral("𝄞𝄞𝄞𝄞𝄞\U000E0100 and more")
                                                 : QStringLiteral("%1ßüñ€𝄞x").arg(id);
             std::vector<Param> values{{std::int32_t(id)},
                                       {id % 7 == 0 ? Value() : Value(name)},
@@ -136,6 +138,8 @@ TEST(Odbc, RowsReadInBlocksEqualRowsReadOneByOne)
         EXPECT_FALSE(inBlocks.IsFieldNull(&inBlocks.m_FLAG));
         inBlocks.SetAbsolutePosition(12);
         EXPECT_EQ(inBlocks.m_NAME, QString(5, QChar(0x20AC)));
+        inBlocks.SetAbsolutePosition(16);
+        EXPECT_EQ(inBlocks.m_NAME, QStringLiteral("𝄞𝄞𝄞𝄞"));
         c.Execute(QStringLiteral("DROP TABLE Wide"));
     }
 }
