@@ -157,7 +157,12 @@ bool CKesSet::Open(OpenType type, const QString& sql, unsigned options)
         for (int i = 0; i < GetColumnCount(); ++i)
             if (Bound(i))
                 select += QStringLiteral(", ") + QuotedName(m_columns[size_t(i)]->m_strSqlName);
-        CFixedRecordset::Open(type, select + QLatin1Char(' ') + m_strKeptSQL.mid(from), options);
+        // A set over whole KesData rows reads only their identifiers now, and each row's fields
+        // from KesData by its identifier when a view first asks for it, many rows at a time.
+        const bool wholeRows = m_strKeptSQL.left(from).trimmed().compare(QLatin1String("SELECT *"), Qt::CaseInsensitive) == 0;
+        SetDeferredRows(wholeRows ? select + QStringLiteral(" FROM KesData WHERE") : QString());
+        CFixedRecordset::Open(type, (wholeRows ? QStringLiteral("SELECT ID") : select) + QLatin1Char(' ') + m_strKeptSQL.mid(from),
+                              options);
         TakeIdentifiers(LongValues(&m_ID));
         if (m_lPortfolioID >= 0 && !ReadPortfolioOrder(!sortScope.Caller().trimmed().isEmpty())) {
             Close();
@@ -415,8 +420,13 @@ bool CKesSet::MoveToRow(long row)
             return false;
         }
     }
-    if (GetAbsolutePosition() != row)
-        SetAbsolutePosition(row);
+    try {
+        if (GetAbsolutePosition() != row)
+            SetAbsolutePosition(row);  // may read the rows around it
+    } catch (const Error& e) {
+        m_strLastError = e.Message();
+        return false;
+    }
     return GetAbsolutePosition() == row && row < GetRecordCount();
 }
 

@@ -7,6 +7,9 @@
 #include <sql.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <unordered_map>
 
 namespace platform::odbc {
 
@@ -179,16 +182,64 @@ void Recordset::Load()
     if (!statement.ExecDirect(m_strSQL))
         throw Error(statement.LastError(), statement.LastState());
     const int first = UsesIdentity() ? 2 : 1;  // the first bound column
+    const bool deferred = !m_strDeferredSQL.isEmpty() && first == 1 && !m_fields.empty();
+    const size_t read = deferred ? 1 : m_fields.size();
     const int count = statement.ColumnCount();
-    if (count - first + 1 < int(m_fields.size()))
+    if (count - first + 1 < int(read))
         throw Error(QStringLiteral("The statement gives fewer columns than the record set binds: %1").arg(m_strSQL));
-    for (size_t i = 0; i < m_fields.size(); ++i) {
+    for (size_t i = 0; i < read; ++i) {
         ColumnDescription d;
         if (!statement.Describe(first + int(i), &d))
             throw Error(statement.LastError(), statement.LastState());
         m_columns.push_back(d);
     }
-    const std::vector<int> keys = KeyFields();
+    if (deferred) {
+        // Only the first field now; the others when their rows are first shown.
+        Statement describe(*m_pConnection);
+        if (!describe.Prepare(m_strDeferredSQL + QStringLiteral(" 1 = 0")))
+            throw Error(describe.LastError(), describe.LastState());
+        if (describe.ColumnCount() < int(m_fields.size()))
+            throw Error(QStringLiteral("The statement gives fewer columns than the record set binds: %1").arg(m_strDeferredSQL));
+        for (size_t i = 1; i < m_fields.size(); ++i) {
+            ColumnDescription d;
+            if (!describe.Describe(int(i) + 1, &d))
+                throw Error(describe.LastError(), describe.LastState());
+            m_columns.push_back(d);
+        }
+        ReadRows(statement, first, 1, [this](Row&& row) {
+            row.loaded = false;  // values holds the key alone until then
+            m_rows.push_back(std::move(row));
+        });
+    } else {
+        ReadRows(statement, first, m_fields.size(), [this](Row&& row) {
+            TakeValues(row);
+            m_rows.push_back(std::move(row));
+        });
+    }
+    m_bOpen = true;
+    m_nCurrent = -1;
+    MoveFirst();
+}
+
+void Recordset::TakeValues(Row& row) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        Value& v = row.values[i];
+        if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
+            v = std::get<QString>(v).toUtf8();
+        if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
+            && std::get<QString>(v).size() > f.maxLength)
+            v = CutToCharacters(std::get<QString>(v), f.maxLength);
+    }
+    for (int k : KeyFields())
+        row.key.push_back(k < 0 ? Value() : row.values[size_t(k)]);
+}
+
+void Recordset::ReadRows(Statement& statement, int first, size_t fields, const std::function<void(Row&&)>& take)
+{
+    if (FetchInBlocks(statement, first, fields, take))
+        return;
     for (;;) {
         bool end = false;
         if (!statement.Fetch(&end)) {
@@ -197,40 +248,167 @@ void Recordset::Load()
             throw Error(statement.LastError(), statement.LastState());
         }
         Row row;
-        row.values.reserve(m_fields.size());
+        row.values.reserve(fields);
         if (first == 2) {
             Value id;
             if (!statement.GetData(1, ReadAs::Text, &id))
                 throw Error(statement.LastError(), statement.LastState());
             row.key.push_back(id);
         }
-        for (size_t i = 0; i < m_fields.size(); ++i) {
-            const Field& f = m_fields[i];
-            ReadAs kind = ReadAs::Text;
-            switch (f.kind) {
-            case Kind::Long: kind = ReadAs::Long; break;
-            case Kind::Bool: kind = ReadAs::Bool; break;
-            case Kind::Text: kind = ReadAs::Text; break;
-            case Kind::Timestamp: kind = ReadAs::Timestamp; break;
-            case Kind::LongBinary: kind = IsCharacterType(m_columns[i].sqlType) ? ReadAs::Text : ReadAs::Binary; break;
-            }
+        for (size_t i = 0; i < fields; ++i) {
             Value v;
-            if (!statement.GetData(first + int(i), kind, &v))
+            if (!statement.GetData(first + int(i), ReadKind(i), &v))
                 throw Error(statement.LastError(), statement.LastState());
-            if (f.kind == Kind::LongBinary && std::holds_alternative<QString>(v))
-                v = std::get<QString>(v).toUtf8();
-            if (f.kind == Kind::Text && f.maxLength > 0 && std::holds_alternative<QString>(v)
-                && std::get<QString>(v).size() > f.maxLength)
-                v = CutToCharacters(std::get<QString>(v), f.maxLength);
             row.values.push_back(std::move(v));
         }
-        for (int k : keys)
-            row.key.push_back(row.values[size_t(k)]);
-        m_rows.push_back(std::move(row));
+        take(std::move(row));
     }
-    m_bOpen = true;
-    m_nCurrent = -1;
-    MoveFirst();
+}
+
+void Recordset::ReadDeferred(long index)
+{
+    // The rows not read yet of the stretch of rows that holds this one, in one statement; the
+    // stretches are fixed, so that moving back and forth reads each row once and every read
+    // brings many rows.
+    constexpr long kRowsPerRead = 256;
+    std::unordered_map<std::int32_t, std::vector<long>> waiting;
+    QString keys;
+    std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = std::numeric_limits<std::int32_t>::min();
+    const long start = index - index % kRowsPerRead;
+    for (long r = start; r < std::min(long(m_rows.size()), start + kRowsPerRead); ++r) {
+        Row& row = m_rows[size_t(r)];
+        if (row.loaded)
+            continue;
+        const Value& key = row.values.front();
+        if (!std::holds_alternative<std::int32_t>(key)) {
+            row.values.resize(m_fields.size());
+            row.loaded = row.deleted = true;  // a row without a key cannot be found again
+            continue;
+        }
+        const std::int32_t k = std::get<std::int32_t>(key);
+        std::vector<long>& at = waiting[k];
+        if (at.empty()) {
+            if (!keys.isEmpty())
+                keys += QLatin1Char(',');
+            keys += QString::number(k);
+            low = std::min(low, k);
+            high = std::max(high, k);
+        }
+        at.push_back(r);
+    }
+    if (keys.isEmpty())
+        return;
+    // Keys close together (a set in key order) are read as a range, which engines find faster
+    // than a long list; rows of the range that were not asked for are passed over.
+    const QString keyColumn = PlainColumn(m_fields.front().column);
+    const QString which = std::int64_t(high) - low < 2 * std::int64_t(waiting.size()) + 16
+                              ? QStringLiteral(" %1 >= %2 AND %1 <= %3").arg(keyColumn).arg(low).arg(high)
+                              : QStringLiteral(" %1 IN (%2)").arg(keyColumn, keys);
+    Statement statement(*m_pConnection);
+    if (!statement.ExecDirect(m_strDeferredSQL + which))
+        throw Error(statement.LastError(), statement.LastState());
+    ReadRows(statement, 1, m_fields.size(), [&](Row&& row) {
+        const Value& key = row.values.front();
+        const auto found = std::holds_alternative<std::int32_t>(key) ? waiting.find(std::get<std::int32_t>(key)) : waiting.end();
+        if (found == waiting.end())
+            return;
+        TakeValues(row);
+        for (long r : found->second) {
+            Row& target = m_rows[size_t(r)];
+            target.values = row.values;
+            target.key = row.key;
+            target.loaded = true;
+        }
+        waiting.erase(found);
+    });
+    // Rows the table no longer holds were deleted meanwhile.
+    for (const auto& gone : waiting) {
+        for (long r : gone.second) {
+            Row& row = m_rows[size_t(r)];
+            row.values.resize(m_fields.size());
+            row.loaded = row.deleted = true;
+        }
+    }
+}
+
+void Recordset::SetDeferredRows(const QString& rowsSql)
+{
+    if (m_bOpen)
+        throw Error(QStringLiteral("An open record set cannot change how it reads its rows."));
+    m_strDeferredSQL = rowsSql;
+}
+
+ReadAs Recordset::ReadKind(size_t field) const
+{
+    switch (m_fields[field].kind) {
+    case Kind::Long: return ReadAs::Long;
+    case Kind::Bool: return ReadAs::Bool;
+    case Kind::Text: return ReadAs::Text;
+    case Kind::Timestamp: return ReadAs::Timestamp;
+    case Kind::LongBinary: return IsCharacterType(m_columns[field].sqlType) ? ReadAs::Text : ReadAs::Binary;
+    }
+    return ReadAs::Text;
+}
+
+bool Recordset::FetchInBlocks(Statement& statement, int first, size_t fields, const std::function<void(Row&&)>& take)
+{
+    // Texts are cut to their bound limit after reading, so a cell needs room for the limit's
+    // characters and the one after them (which tells where a whole character ends), at most 4
+    // bytes each in UTF-8, not for the whole stored text. Fields of any length are read row by
+    // row instead.
+    constexpr int kIdentityBytes = 256;
+    constexpr int kBoolBytes = 64;
+    std::vector<int> cellBytes;
+    long rowBytes = first == 2 ? kIdentityBytes : 0;
+    for (size_t i = 0; i < fields; ++i) {
+        const Field& f = m_fields[i];
+        int bytes = 0;
+        switch (f.kind) {
+        case Kind::LongBinary: return false;
+        case Kind::Text:
+            if (f.maxLength <= 0)
+                return false;
+            bytes = 4 * (f.maxLength + 1) + 1;
+            break;
+        case Kind::Bool: bytes = kBoolBytes; break;
+        case Kind::Long: bytes = 4; break;
+        case Kind::Timestamp: bytes = 16; break;
+        }
+        cellBytes.push_back(bytes);
+        rowBytes += bytes + long(sizeof(long));
+    }
+    // About a megabyte of cells per block.
+    constexpr long kBlockBytes = 1 << 20;
+    const int rows = int(std::clamp<long>(kBlockBytes / std::max(rowBytes, 1L), 16, 1024));
+    if (!statement.SetBlockSize(rows) || statement.BlockSize() < 2)
+        return false;  // read row by row on the same result
+    if (first == 2 && !statement.BindBlockColumn(1, ReadAs::Text, kIdentityBytes))
+        throw Error(statement.LastError(), statement.LastState());
+    for (size_t i = 0; i < fields; ++i)
+        if (!statement.BindBlockColumn(first + int(i), ReadKind(i), cellBytes[i]))
+            throw Error(statement.LastError(), statement.LastState());
+    for (;;) {
+        long fetched = 0;
+        if (!statement.FetchBlock(&fetched))
+            throw Error(statement.LastError(), statement.LastState());
+        if (fetched == 0)
+            return true;
+        for (long r = 0; r < fetched; ++r) {
+            Row row;
+            row.values.resize(fields);
+            if (first == 2) {
+                Value id;
+                bool cut = false;
+                statement.BlockValue(1, r, &id, &cut);
+                if (cut)
+                    throw Error(QStringLiteral("A row identity is longer than expected: %1").arg(m_strSQL));
+                row.key.push_back(std::move(id));
+            }
+            for (size_t i = 0; i < fields; ++i)
+                statement.BlockValue(first + int(i), r, &row.values[i]);
+            take(std::move(row));
+        }
+    }
 }
 
 void Recordset::Close()
@@ -254,6 +432,10 @@ std::vector<std::int32_t> Recordset::LongValues(const std::int32_t* field) const
         return values;
     values.reserve(m_rows.size());
     for (const Row& row : m_rows) {
+        if (index >= row.values.size()) {  // a deferred row not read yet
+            values.push_back(0);
+            continue;
+        }
         const Value& v = row.values[index];
         values.push_back(std::holds_alternative<std::int32_t>(v) ? std::get<std::int32_t>(v) : 0);
     }
@@ -331,6 +513,8 @@ void Recordset::Show(long index)
     m_nCurrent = index;
     if (index < 0 || index >= long(m_rows.size()))
         return;
+    if (!m_rows[size_t(index)].loaded)
+        ReadDeferred(index);
     const Row& row = m_rows[size_t(index)];
     for (size_t i = 0; i < m_fields.size(); ++i)
         SetMember(m_fields[i], row.values[i]);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,8 +121,17 @@ protected:
     // with GetDefaultConnect and disconnects when it closes).
     void SetConnectionPool(std::shared_ptr<ConnectionPool> pool) { m_pool = std::move(pool); }
     // The values of a bound long field in every row of the result, in row order (0 for a null),
-    // deleted rows included.
+    // deleted rows included. With deferred rows, only the first field's values are all known.
     std::vector<std::int32_t> LongValues(const std::int32_t* field) const;
+    // Rows read when they are first needed. The statement the set opens on then selects the
+    // first bound field alone, a 32-bit key that finds one row; `rowsSql` selects every bound
+    // field, in binding order, and ends with "WHERE": the set appends a condition on the key (a
+    // list of keys or a range of them). When a row is first made current, its fields and those
+    // of the rows around it not read yet come in one statement; a row whose key is gone from
+    // the table then counts as deleted. Moves, Update and CancelUpdate throw Error when that
+    // read fails. Empty: every row is read whole when the set opens (the default). Only while
+    // the set is closed.
+    void SetDeferredRows(const QString& rowsSql);
     // The table changes are written to and the columns that find one of its rows.
     void SetUpdateTable(const QString& table, const QStringList& keyColumns = QStringList());
     void SetRowIdentity(const RowIdentity& identity) { m_identity = identity; }
@@ -142,6 +152,7 @@ private:
         std::vector<Value> values;  // one per field
         std::vector<Value> key;     // key column values, or the row identity
         bool deleted = false;
+        bool loaded = true;         // false: values holds the first field alone yet (SetDeferredRows)
     };
 
     QString BuildSQL(const QString& sql) const;
@@ -149,6 +160,15 @@ private:
     void ReleaseOwnConnection();  // back to the pool, or closed
     bool UsesIdentity() const;
     void Load();
+    ReadAs ReadKind(size_t field) const;  // how a bound field is read from the result
+    // Every row of a result, its first `fields` fields from column `first` on, handed to `take`
+    // one by one. Throws Error.
+    void ReadRows(Statement& statement, int first, size_t fields, const std::function<void(Row&&)>& take);
+    // The same many rows per driver call. False, having read nothing, when the fields or the
+    // driver do not allow it (the caller reads row by row). Throws Error when the driver fails.
+    bool FetchInBlocks(Statement& statement, int first, size_t fields, const std::function<void(Row&&)>& take);
+    void TakeValues(Row& row) const;      // texts cut to their limit, the row's key
+    void ReadDeferred(long index);        // the fields of that row and the unread ones around it
     void Show(long index);
     void ClearFields();
     Value MemberValue(const Field& f) const;  // null when the field is null
@@ -171,6 +191,7 @@ private:
     OpenType m_openType = OpenType::Snapshot;
     unsigned m_nOptions = 0;
     QString m_strOpenSQL;                         // what Open was given (for Requery)
+    QString m_strDeferredSQL;                     // SetDeferredRows
     QString m_strSQL;
     QString m_strTable;
     QStringList m_keyColumns;

@@ -9,11 +9,25 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::odbc {
 
 static_assert(sizeof(long) == sizeof(SQLLEN), "length indicators are kept as long");
+static_assert(sizeof(unsigned long) == sizeof(SQLULEN), "the fetched-rows count is kept as unsigned long");
+static_assert(sizeof(unsigned short) == sizeof(SQLUSMALLINT), "row states are kept as unsigned short");
+
+namespace {
+
+// A yes/no value the driver gave as text: anything but an empty text or a word for no is yes.
+bool TextIsTrue(const QByteArray& text)
+{
+    const QByteArray t = text.trimmed().toLower();
+    return !(t.isEmpty() || t == "0" || t == "f" || t == "false" || t == "n" || t == "no" || t == "off");
+}
+
+}  // namespace
 
 bool IsCharacterType(int sqlType)
 {
@@ -315,13 +329,127 @@ bool Statement::GetData(int column, ReadAs kind, Value* out)
         } else if (kind == ReadAs::Text) {
             *out = QString::fromUtf8(bytes);
         } else {
-            const QByteArray t = bytes.trimmed().toLower();
-            *out = !(t.isEmpty() || t == "0" || t == "f" || t == "false" || t == "n" || t == "no" || t == "off");
+            *out = TextIsTrue(bytes);
         }
         return true;
     }
     }
     return false;
+}
+
+bool Statement::SetBlockSize(int rows)
+{
+    if (!m_hStmt || rows < 1)
+        return false;
+    m_blockColumns.clear();
+    SQLFreeStmt(m_hStmt, SQL_UNBIND);
+    if (!Check(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0)))
+        return false;
+    // A driver that takes fewer rows says so (01S02); the size it kept is read back.
+    if (!Check(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0)))
+        return false;
+    SQLULEN kept = 1;
+    if (!Check(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &kept, 0, nullptr)) || kept < 1)
+        return false;
+    m_nBlockRows = int(std::min<SQLULEN>(kept, SQLULEN(rows)));
+    m_rowStatus.assign(size_t(m_nBlockRows), SQL_ROW_NOROW);
+    m_nRowsFetched = 0;
+    return Check(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, m_rowStatus.data(), 0))
+        && Check(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_nRowsFetched, 0));
+}
+
+bool Statement::BindBlockColumn(int column, ReadAs kind, int textBytes)
+{
+    if (!m_hStmt)
+        return false;
+    BlockColumn& b = m_blockColumns.emplace_back();
+    b.column = column;
+    b.kind = kind;
+    SQLSMALLINT cType = SQL_C_CHAR;
+    switch (kind) {
+    case ReadAs::Long: cType = SQL_C_SLONG; b.cellBytes = sizeof(SQLINTEGER); break;
+    case ReadAs::Timestamp: cType = SQL_C_TYPE_TIMESTAMP; b.cellBytes = sizeof(SQL_TIMESTAMP_STRUCT); break;
+    case ReadAs::Text:
+    case ReadAs::Bool: b.cellBytes = std::max(textBytes, 2); break;
+    case ReadAs::Binary:
+        m_blockColumns.pop_back();
+        m_strLastError = QStringLiteral("Bytes of any length cannot be read in blocks.");
+        return false;
+    }
+    b.cells.assign(size_t(b.cellBytes) * size_t(m_nBlockRows), '\0');
+    b.lengths.assign(size_t(m_nBlockRows), 0);
+    return Check(SQLBindCol(m_hStmt, SQLUSMALLINT(column), cType, b.cells.data(), SQLLEN(b.cellBytes),
+                            reinterpret_cast<SQLLEN*>(b.lengths.data())));
+}
+
+bool Statement::FetchBlock(long* rows)
+{
+    *rows = 0;
+    m_nRowsFetched = 0;
+    const SQLRETURN rc = SQLFetch(m_hStmt);
+    if (rc == SQL_NO_DATA)
+        return Check(rc);
+    if (!Check(rc))
+        return false;
+    *rows = long(std::min<SQLULEN>(m_nRowsFetched, SQLULEN(m_nBlockRows)));
+    for (long r = 0; r < *rows; ++r) {
+        if (m_rowStatus[size_t(r)] == SQL_ROW_ERROR) {
+            Check(SQL_ERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+const Statement::BlockColumn* Statement::FindBlockColumn(int column) const
+{
+    for (const BlockColumn& b : m_blockColumns)
+        if (b.column == column)
+            return &b;
+    return nullptr;
+}
+
+void Statement::BlockValue(int column, long row, Value* out, bool* truncated) const
+{
+    *out = std::monostate{};
+    if (truncated)
+        *truncated = false;
+    const BlockColumn* b = FindBlockColumn(column);
+    if (!b || row < 0 || row >= m_nBlockRows)
+        return;
+    const long length = b->lengths[size_t(row)];
+    if (length == SQL_NULL_DATA)
+        return;
+    const char* cell = b->cells.data() + size_t(row) * size_t(b->cellBytes);
+    switch (b->kind) {
+    case ReadAs::Long: {
+        SQLINTEGER v = 0;
+        std::memcpy(&v, cell, sizeof v);
+        *out = std::int32_t(v);
+        return;
+    }
+    case ReadAs::Timestamp: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        std::memcpy(&ts, cell, sizeof ts);
+        *out = Timestamp{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
+        return;
+    }
+    case ReadAs::Text:
+    case ReadAs::Bool: {
+        const long room = b->cellBytes - 1;  // the end byte
+        const bool cut = length == SQL_NO_TOTAL || length > room;
+        if (truncated)
+            *truncated = cut;
+        const QByteArray bytes = QByteArray::fromRawData(cell, cut ? room : std::max(length, 0L));
+        if (b->kind == ReadAs::Text)
+            *out = QString::fromUtf8(bytes);
+        else
+            *out = TextIsTrue(bytes);
+        return;
+    }
+    case ReadAs::Binary:
+        return;
+    }
 }
 
 long Statement::RowCount()

@@ -65,6 +65,24 @@ public:
     bool Fetch(bool* end);
     // Reads a column of the current row; a NULL gives an empty Value. Long data is read whole.
     bool GetData(int column, ReadAs kind, Value* out);
+    // Many rows per fetch, with column-wise binding: each bound column gets an array of cells,
+    // one per row of a block, and FetchBlock fills a block in one driver call. Only values of a
+    // fixed size are bound: numbers, timestamps, and texts (and yes/no values read as text) up
+    // to a byte limit. Asks for `rows` rows per block; the driver may give fewer (BlockSize).
+    // Called after the statement ran and before its first fetch; GetData is not used then.
+    bool SetBlockSize(int rows);
+    int BlockSize() const { return m_nBlockRows; }
+    // Binds a result column (1-based); `textBytes` is the room of a text cell, its end byte
+    // included (ReadAs::Text and ReadAs::Bool only).
+    bool BindBlockColumn(int column, ReadAs kind, int textBytes = 0);
+    // The next block: *rows gets the number of rows that arrived, 0 at the end. False when the
+    // driver fails or reports an error for one of the rows.
+    bool FetchBlock(long* rows);
+    // A bound column's value in a row of the block just fetched; a NULL gives an empty Value.
+    // *truncated (when given) tells that a text was longer than its cell, which then holds its
+    // beginning.
+    void BlockValue(int column, long row, Value* out, bool* truncated = nullptr) const;
+
     // Rows touched by the last INSERT, UPDATE or DELETE; -1 when unknown.
     long RowCount();
 
@@ -76,8 +94,21 @@ private:
     // Runs a driver call, again while it fails on another client's lock and the handler says wait.
     bool Run(const std::function<short()>& call);
 
+    struct BlockColumn {
+        int column = 0;
+        ReadAs kind = ReadAs::Long;
+        long cellBytes = 0;
+        std::vector<char> cells;     // BlockSize() cells of cellBytes each
+        std::vector<long> lengths;   // their length or null indicators
+    };
+    const BlockColumn* FindBlockColumn(int column) const;
+
     Connection& m_connection;
     void* m_hStmt = nullptr;
+    int m_nBlockRows = 1;
+    std::vector<BlockColumn> m_blockColumns;
+    std::vector<unsigned short> m_rowStatus;  // one per row of a block
+    unsigned long m_nRowsFetched = 0;
     std::deque<QByteArray> m_paramBuffers;  // stable storage of bound parameter data
     std::deque<long> m_paramLengths;        // their length indicators
     QString m_strLastError;

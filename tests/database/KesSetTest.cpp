@@ -429,6 +429,42 @@ TEST_P(KesSetTest, TheChangeStampTellsOneUserOfAnothersChange)
     EXPECT_FALSE(mine.CheckForChanges());
 }
 
+// A set over whole rows reads each row's fields when it is first shown, many rows at a time:
+// every position shows its own record, walked back from the end and forward again, and a record
+// deleted elsewhere before its row was read cannot be moved to.
+TEST_P(KesSetTest, RowsReadWhenShownAreTheRowsOfTheirPositions)
+{
+    ASSERT_TRUE(m_db->Execute(QStringLiteral("WITH RECURSIVE g(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM g WHERE i < 1204) "
+                                             "INSERT INTO KesData (ID, TAGS, Title, Amount, FileName) "
+                                             "SELECT i, -1, 'r' || i, i * 2, 'file' || i || '.jpg' FROM g")))
+        << CCollectionDatabase::LastError().toStdString();
+    CKesSet set(m_db.get());
+    ASSERT_TRUE(set.Open(OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData"))) << set.LastError().toStdString();
+    ASSERT_EQ(set.GetCount(), 1204);
+    ASSERT_TRUE(m_db->Execute(QStringLiteral("DELETE FROM KesData WHERE ID = 1000")));
+    const int title = set.FindColumn(QStringLiteral("Title"));
+    const int amount = set.FindColumn(QStringLiteral("Amount"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < set.GetCount(); ++i) {
+            const int position = pass == 0 ? set.GetCount() - 1 - i : i;
+            const std::int32_t id = set.GetIDAt(position);
+            ASSERT_EQ(id, position + 1);
+            if (id == 1000) {
+                EXPECT_FALSE(set.MoveToPosition(position));
+                continue;
+            }
+            ASSERT_TRUE(set.MoveToPosition(position)) << id;
+            ASSERT_EQ(set.m_ID, id);
+            if (id >= 5) {
+                ASSERT_EQ(set.GetFieldText(title), QStringLiteral("r%1").arg(id));
+                ASSERT_EQ(set.GetFieldText(amount), QString::number(id * 2));
+            }
+        }
+    }
+    ASSERT_TRUE(set.MoveToID(4));
+    EXPECT_EQ(set.GetFieldText(title), QStringLiteral("alpha"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, KesSetTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
 TEST(KesSetStatements, ReplaceWhereCurrentOfAddressesTheRecord)

@@ -1,6 +1,7 @@
 #include "platform/odbc/Connection.h"
 
 #include "tests/support/OdbcSandbox.h"
+#include "tests/support/PostgresServer.h"
 #include "platform/odbc/Environment.h"
 #include "platform/odbc/Installer.h"
 #include "platform/odbc/Recordset.h"
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <sql.h>
+#include <sqlext.h>
 #include <QTemporaryDir>
 
 using namespace platform::odbc;
@@ -42,7 +47,102 @@ protected:
     QString GetDefaultSQL() const override { return QStringLiteral("People"); }
 };
 
+// The same columns of Wide, bound with bytes of any length (read row by row) or without
+// (read many rows per fetch).
+class WideRows : public Recordset {
+public:
+    WideRows(Connection* c, bool withBytes) : Recordset(c)
+    {
+        BindLong(QStringLiteral("ID"), &m_ID);
+        BindText(QStringLiteral("NAME"), &m_NAME, 5);
+        BindTimestamp(QStringLiteral("BORN"), &m_BORN);
+        BindBool(QStringLiteral("FLAG"), &m_FLAG);
+        BindLong(QStringLiteral("N"), &m_N);
+        if (withBytes)
+            BindLongBinary(QStringLiteral("NOTE"), &m_NOTE);
+    }
+    std::int32_t m_ID = 0;
+    QString m_NAME;
+    Timestamp m_BORN;
+    bool m_FLAG = false;
+    std::int32_t m_N = 0;
+    QByteArray m_NOTE;
+
+protected:
+    QString GetDefaultSQL() const override { return QStringLiteral("SELECT * FROM Wide ORDER BY ID"); }
+};
+
 }  // namespace
+
+// Reading many rows per fetch gives what reading row by row gives: nulls, texts cut to their
+// limit (also inside multi-byte characters), dates, yes/no values and numbers, over results of
+// several blocks, on both engines.
+TEST(Odbc, RowsReadInBlocksEqualRowsReadOneByOne)
+{
+    QTemporaryDir dir;
+    QString error;
+    kes::test::PostgresServer* server = kes::test::PostgresServer::Shared(&error);
+    ASSERT_TRUE(server) << error.toStdString();
+    const QString connects[] = {QStringLiteral("DRIVER={SQLite3};Database=%1;").arg(dir.filePath(QStringLiteral("t.db"))),
+                                server->ConnectItems()};
+    for (const QString& connect : connects) {
+        SCOPED_TRACE(connect.toStdString());
+        Connection c;
+        ASSERT_TRUE(c.Open(connect)) << c.LastError().toStdString();
+        const bool postgres = c.DbmsName() == QLatin1String("PostgreSQL");
+        c.Execute(QStringLiteral("DROP TABLE IF EXISTS Wide"));
+        ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE Wide (ID INTEGER, NAME VARCHAR(40), BORN TIMESTAMP, FLAG %1, N INTEGER, NOTE %2)")
+                                  .arg(postgres ? QStringLiteral("BOOLEAN") : QStringLiteral("BIT"),
+                                       postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))));
+        ASSERT_TRUE(c.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+        Statement insert(c);
+        const int rows = 2500;
+        for (int id = 1; id <= rows; ++id) {
+            // Some texts are longer in bytes than a cell holds for the limit.
+            const QString name = id % 7 == 0    ? QString()
+                                 : id % 13 == 0 ? QString(20, QChar(0x20AC)) + QString::number(id)
+                                 // a mark that joins the last character of the limit to one after it
+                                 : id % 17 == 0 ? QStringLiteral("𝄞𝄞𝄞𝄞𝄞\U000E0100 and more")
+                                                : QStringLiteral("%1ßüñ€𝄞x").arg(id);
+            std::vector<Param> values{{std::int32_t(id)},
+                                      {id % 7 == 0 ? Value() : Value(name)},
+                                      {id % 5 == 0 ? Value() : Value(Timestamp{2001, 2, std::uint16_t(1 + id % 28), 4, 5, 6, 0})},
+                                      {id % 3 == 0 ? Value() : Value(id % 2 == 0)},
+                                      {id % 11 == 0 ? Value() : Value(std::int32_t(-id * 3))},
+                                      {Value(QByteArray("n"))}};
+            ASSERT_TRUE(insert.Execute(QStringLiteral("INSERT INTO Wide VALUES (?, ?, ?, ?, ?, ?)"), values))
+                << insert.LastError().toStdString();
+        }
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, c.Handle(), SQL_COMMIT)));
+        ASSERT_TRUE(c.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON));
+
+        WideRows byRow(&c, true), inBlocks(&c, false);
+        byRow.Open(OpenType::ForwardOnly);
+        inBlocks.Open(OpenType::Snapshot);
+        ASSERT_EQ(inBlocks.GetRecordCount(), rows);
+        ASSERT_EQ(byRow.GetRecordCount(), rows);
+        for (int id = 1; id <= rows; ++id, byRow.MoveNext(), inBlocks.MoveNext()) {
+            ASSERT_EQ(inBlocks.m_ID, id);
+            ASSERT_EQ(inBlocks.m_NAME, byRow.m_NAME) << id;
+            ASSERT_EQ(inBlocks.IsFieldNull(&inBlocks.m_NAME), byRow.IsFieldNull(&byRow.m_NAME)) << id;
+            ASSERT_EQ(inBlocks.m_BORN, byRow.m_BORN) << id;
+            ASSERT_EQ(inBlocks.IsFieldNull(&inBlocks.m_BORN), id % 5 == 0) << id;
+            ASSERT_EQ(inBlocks.m_FLAG, byRow.m_FLAG) << id;
+            ASSERT_EQ(inBlocks.IsFieldNull(&inBlocks.m_FLAG), byRow.IsFieldNull(&byRow.m_FLAG)) << id;
+            ASSERT_EQ(inBlocks.m_N, byRow.m_N) << id;
+            ASSERT_EQ(inBlocks.IsFieldNull(&inBlocks.m_N), id % 11 == 0) << id;
+        }
+        inBlocks.SetAbsolutePosition(3);
+        EXPECT_EQ(inBlocks.m_NAME, QStringLiteral("4ßüñ€"));
+        EXPECT_TRUE(inBlocks.m_FLAG);
+        EXPECT_FALSE(inBlocks.IsFieldNull(&inBlocks.m_FLAG));
+        inBlocks.SetAbsolutePosition(12);
+        EXPECT_EQ(inBlocks.m_NAME, QString(5, QChar(0x20AC)));
+        inBlocks.SetAbsolutePosition(16);
+        EXPECT_EQ(inBlocks.m_NAME, QStringLiteral("𝄞𝄞𝄞𝄞"));
+        c.Execute(QStringLiteral("DROP TABLE Wide"));
+    }
+}
 
 TEST(Odbc, ParametersAndLongDataRoundTrip)
 {
