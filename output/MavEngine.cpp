@@ -10,7 +10,7 @@
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,8 +195,8 @@ CMavEngine::CMavEngine(CKesDoc* pDoc) : m_pDoc(pDoc)
     m_nGridHeight = qBound(1, m_nGridHeight, 64);
     m_crText = std::uint32_t(theApp.GetProfileInt(s, QStringLiteral("Text Color"), 12632256));
     m_crBack = std::uint32_t(theApp.GetProfileInt(s, QStringLiteral("Back Color"), 4210752));
-    if (qApp)
-        m_font = CMavFont::FromQFont(QApplication::font());
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_font = CMavFont::FromQFont(QGuiApplication::font());
     StringToFont(theApp.GetProfileString(s, QStringLiteral("Font")), &m_font);
     ReadTextFile();
 }

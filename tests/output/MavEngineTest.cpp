@@ -92,6 +92,12 @@ TEST(MavEngine, CounterTableAndUtf8Cuts)
     EXPECT_EQ(CMavEngine::CutUtf8(QByteArray(254, 'x') + "\xc3\xa9", 255), QByteArray(254, 'x'));
 }
 
+TEST(MavEngine, SamplePictureIsBuiltIn)
+{
+    const QImage sample(QStringLiteral(":/kes/program/data/MAV_IMAGE.jpg"));
+    EXPECT_EQ(sample.size(), QSize(160, 120));
+}
+
 namespace {
 
 // Writes quality x 100 bytes per record, so the card size follows the quality; fails record
