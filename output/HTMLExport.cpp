@@ -63,16 +63,18 @@ QString Name(const char* name)
 
 }  // namespace
 
-CHTMLExport::CHTMLExport(CKesDoc* pDoc) : m_pDoc(pDoc)
+CHTMLExport::CHTMLExport(CKesDoc* pDoc) : m_pDoc(pDoc), m_mavEngine(pDoc)
 {
     ReadRegistry();
     ResetEmitState();
     InstallDefaultTemplates();
 }
 
-CHTMLExport::CHTMLExport(const CHTMLExport& source) : CHTMLTemplateEmitter(), m_pDoc(source.m_pDoc)
+CHTMLExport::CHTMLExport(const CHTMLExport& source)
+    : CHTMLTemplateEmitter(), m_pDoc(source.m_pDoc), m_mavEngine(source.m_pDoc)
 {
     CopySettingsFrom(source);
+    m_mavEngine.CopyFrom(source.m_mavEngine);
     m_strProfileName.clear();
     ResetEmitState();
 }
@@ -86,6 +88,7 @@ CHTMLExport::~CHTMLExport()
 void CHTMLExport::Assign(const CHTMLExport& source)
 {
     CopySettingsFrom(source);
+    m_mavEngine.CopyFrom(source.m_mavEngine);
 }
 
 void CHTMLExport::ReadRegistry()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HTMLTemplateEmitter.h"
+#include "MavEngine.h"
 
 #include <QFile>
 #include <QString>
@@ -72,6 +73,7 @@ public:
     static QString DependentSource(const QString& templateFolder, const QString& name);
 
     CKesDoc* m_pDoc = nullptr;
+    CMavEngine m_mavEngine;           // the site's image card; its settings go with copies
     CCollectionDatabase* m_pDatabase = nullptr;
     std::unique_ptr<CKesSet> m_pSet;     // during GenerateSite only
     std::vector<std::int32_t> m_ids;     // the exported records, in order
