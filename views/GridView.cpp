@@ -325,6 +325,12 @@ void CGridView::resizeEvent(QResizeEvent* event)
     }
 }
 
+void CGridView::OnActivateView(bool activate, View*, View*)
+{
+    if (CKesDoc* doc = GetDocument(); activate && doc)
+        doc->m_selection.SetCurrent(doc->m_selection.m_nCurrent);
+}
+
 // ---- horizontal scrolling -----------------------------------------------------------------------
 
 void CGridView::UpdateScrollSizes()

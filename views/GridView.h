@@ -50,6 +50,8 @@ public:
     bool OnPreparePrinting(platform::framework::PrintInfo& info) override;
     void OnEndPrintPreview() override;
     int ClientHeight() const override;
+    // Activated: the status bar shows the current record's number and the record count.
+    void OnActivateView(bool activate, platform::framework::View* pActivateView, platform::framework::View* pDeactiveView) override;
 
     // The grid font for the view's size: the application's font, or with "ScaleFont" the
     // font for that size.
