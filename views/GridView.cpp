@@ -1,6 +1,7 @@
 #include "GridView.h"
 
 #include "GridFrame.h"
+#include "GotoRecordDlg.h"
 #include "GridHeaderBar.h"
 #include "PrintRangeDlg.h"
 
@@ -60,7 +61,7 @@ CGridView::CGridView()
     OnCommand(ID_GRID_SELECT_NONE, [this] { OnSelectNone(); });
     OnUpdateCommand(ID_GRID_SELECT_NONE, notBusy);
     OnCommand(ID_GRID_GOTO_RECORD, [this] { OnGoToRecord(); });
-    OnUpdateCommand(ID_GRID_GOTO_RECORD, [](CmdUI& ui) { ui.Enable(!theApp.IsBusy() && bool(s_askRecordNumber)); });
+    OnUpdateCommand(ID_GRID_GOTO_RECORD, notBusy);
     OnCommand(ID_GRID_SELECT_ALL, [this] { OnSelectAll(); });
     OnUpdateCommand(ID_GRID_SELECT_ALL, notBusy);
     OnCommand(ID_GRID_INVERT_SELECTION, [this] { OnInvertSelection(); });
@@ -524,8 +525,12 @@ void CGridView::OnInvertSelection()
 void CGridView::OnCloseView()
 {
     CKesDoc* doc = GetDocument();
-    if (doc && doc->Frames().size() <= 1 && s_openThumbnails)
-        s_openThumbnails(doc);
+    if (doc && doc->Frames().size() <= 1) {
+        if (s_openThumbnails)
+            s_openThumbnails(doc);
+        else
+            doc->OnViewThumbnails();
+    }
     if (platform::framework::ChildFrame* frame = GetParentFrame())
         QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
 }
@@ -543,10 +548,18 @@ bool CGridView::GoToRecord(int n)
 
 void CGridView::OnGoToRecord()
 {
-    if (!s_askRecordNumber)
-        return;
-    const int n = s_askRecordNumber(GetDocument(), 1);
-    if (n != 0)
+    int n = 0;
+    bool ok = false;
+    if (s_askRecordNumber) {
+        n = s_askRecordNumber(GetDocument(), 1);
+        ok = n != 0;
+    } else {
+        CGotoRecordDlg dlg(this);
+        dlg.m_nRecord = 1;
+        ok = dlg.DoModal() == platform::framework::IDOK;
+        n = dlg.m_nRecord;
+    }
+    if (ok)
         GoToRecord(n);
 }
 
@@ -554,8 +567,13 @@ void CGridView::OnOpenInfoSheet()
 {
     if (theApp.IsBusy())
         return;
+    CKesDoc* doc = GetDocument();
+    if (!doc)
+        return;
     if (s_openInfoSheet)
-        s_openInfoSheet(GetDocument());
+        s_openInfoSheet(doc);
+    else
+        doc->OnViewInfoSheet();
 }
 
 // ---- printing -----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "RowView.h"
 
 #include "document/DocSelection.h"
+#include "document/RecordWindows.h"
 
 #include <QFont>
 
@@ -20,7 +21,7 @@ class QScrollBar;
 //
 // Invariants: 0 <= m_nHScroll <= the header's last first column (after UpdateScrollSizes).
 // A paint fills bands only; the cell texts are read at idle time, one row per pass.
-class CGridView : public CRowView {
+class CGridView : public CRowView, public IRecordListView {
     Q_OBJECT
 public:
     CGridView();
@@ -45,7 +46,7 @@ public:
     void OnColumnsChanged(int first, int last);
     void OnSortRequest(int column);
     void UpdateSortMarks();
-    std::int32_t GetTopRecordID() const;
+    std::int32_t GetTopRecordID() const override;
     bool PrintOptions();
     bool OnPreparePrinting(platform::framework::PrintInfo& info) override;
     void OnEndPrintPreview() override;
@@ -74,9 +75,8 @@ public:
     void OnOpenInfoSheet();
     bool CanAddRecords() const;
 
-    // What the record-window commands supply; tests and the program set them. The number the
-    // user asks to go to (0: cancelled), the Info Sheet of the current record, the thumbnail
-    // window opened before the last window closes.
+    // Tests script these; unset, the Go To Record dialog asks the number (0: cancelled), the
+    // document opens the Info Sheet of the current record and the thumbnail window.
     static std::function<int(CKesDoc* doc, int initial)> s_askRecordNumber;
     static std::function<void(CKesDoc* doc)> s_openInfoSheet;
     static std::function<void(CKesDoc* doc)> s_openThumbnails;
