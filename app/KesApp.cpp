@@ -9,6 +9,8 @@
 #include "database/OperationProgress.h"
 #include "document/KesDoc.h"
 #include "media/IomegaDrives.h"
+#include "views/GridFrame.h"
+#include "views/GridView.h"
 #include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
@@ -260,6 +262,8 @@ void CKesApp::RegisterDocTemplates()
     // 12, 31, as their views join the program.
     m_pThumbTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
+    m_pGridTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; }));
 }
 
 // ---- file commands and the collections folder ----------------------------------------------
