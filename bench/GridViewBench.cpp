@@ -19,6 +19,8 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/EventHost.h"
+#include "platform/registry/Profile.h"
+#include "platform/registry/Store.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -81,6 +83,9 @@ int main(int argc, char** argv)
 
     kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.SetColors();
+    // A settings store of its own, so the report's print choices can be set and no dialog asks.
+    theApp.m_hUserKey = std::make_unique<platform::registry::Store>(dir.filePath(QStringLiteral("registry.conf")), false);
+    theApp.m_profile = std::make_unique<platform::registry::Profile>(*theApp.m_hUserKey, nullptr);
     platform::framework::DocTemplate grids(
         GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; });
 
