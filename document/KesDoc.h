@@ -131,6 +131,9 @@ public:
     // with its name in the progress bar, a failure answered with skip, retry or stop, Esc
     // stopping after the current file. The number of files added (catalogued ones included).
     int AddFiles(const QStringList* files);
+    // True when records may be added now: not busy, the collection file not read-only, and the
+    // main set open and able to take new records.
+    bool CanAddRecords() const;
     // The intake's cataloguing of confirmed files, as AddFiles does it after its dialog.
     // `workers` threads decode the pictures a few files ahead while this thread writes each
     // file's record in the order of the list (0: no threads, every file decoded here; -1: one

@@ -258,6 +258,13 @@ bool CKesDoc::MatchesExtensionList(const QString& fileName, const QString& exten
     return ExtensionFilter(extensions).Matches(FileNameOfPath(fileName));
 }
 
+bool CKesDoc::CanAddRecords() const
+{
+    if (theApp.IsBusy() || m_bReadOnly || !m_mainSet.IsOpen())
+        return false;
+    return m_mainSet.CanAppend() && (m_mainSet.CanUpdate() || m_mainSet.GetCount() == 0);
+}
+
 QStringList CKesDoc::FolderKeywords(const QString& path)
 {
     // The folders of the file system's mount point and of the user's home are the same for

@@ -483,10 +483,8 @@ void CGridView::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool CGridView::CanAddRecords() const
 {
-    CKesDoc* doc = GetDocument();
-    if (!doc || theApp.IsBusy() || doc->m_bReadOnly || !doc->m_mainSet.IsOpen())
-        return false;
-    return doc->m_mainSet.CanAppend() && (doc->m_mainSet.CanUpdate() || doc->m_mainSet.GetCount() == 0);
+    const CKesDoc* doc = GetDocument();
+    return doc && doc->CanAddRecords();
 }
 
 void CGridView::OnAddFiles()

@@ -692,10 +692,8 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
 
 bool CThumbView::CanAddRecords() const
 {
-    CKesDoc* doc = GetDocument();
-    if (!doc || theApp.IsBusy() || doc->m_bReadOnly || !doc->m_mainSet.IsOpen())
-        return false;
-    return doc->m_mainSet.CanAppend() && (doc->m_mainSet.CanUpdate() || doc->m_mainSet.GetCount() == 0);
+    const CKesDoc* doc = GetDocument();
+    return doc && doc->CanAddRecords();
 }
 
 void CThumbView::OnAddFiles()
