@@ -589,34 +589,15 @@ bool CGridView::PrintOptions()
     const int count = GetRowCount();
     if (count == 0)
         return false;
-    const QString section = QString::fromLatin1(CKesAppBase::SETTINGS_SECTION);
-    const bool dontAsk = theApp.GetProfileInt(section, QStringLiteral("ListPrintDontAsk"), 0) != 0;
-    int range = theApp.GetProfileInt(section, QStringLiteral("ListPrintRange"), 0) == 1 ? 1 : 0;
-    int style = theApp.GetProfileInt(section, QStringLiteral("ListPrintStyle"), 0) == 1 ? 1 : 0;
-    int collate = theApp.GetProfileInt(section, QStringLiteral("CollateList"), 1) != 0 ? 1 : 0;
-    m_nPageOrder = collate;
     int selected = doc->m_selection.Count();
     if (selected == 0 && doc->m_selection.m_nCurrent >= 0)
         selected = 1;
-    if (!dontAsk) {
-        CPrintRangeDlg dlg(this);
-        dlg.m_nRange = range;
-        dlg.m_nStyle = style;
-        dlg.m_bCollate = collate;
-        dlg.m_nTotal = count;
-        dlg.m_nSelected = selected;
-        dlg.m_bListMode = true;
-        if (dlg.DoModal() != platform::framework::IDOK)
-            return false;
-        range = dlg.m_nRange == 1 ? 1 : 0;
-        style = dlg.m_nStyle == 1 ? 1 : 0;
-        collate = dlg.m_bCollate ? 1 : 0;
-        theApp.WriteProfileInt(section, QStringLiteral("ListPrintDontAsk"), dlg.m_bDontAsk ? 1 : 0);
-        theApp.WriteProfileInt(section, QStringLiteral("ListPrintRange"), range);
-        theApp.WriteProfileInt(section, QStringLiteral("ListPrintStyle"), style);
-        theApp.WriteProfileInt(section, QStringLiteral("CollateList"), collate);
-        m_nPageOrder = collate;
-    }
+    PrintChoices choices;
+    if (!AskPrintChoices(this, true, count, selected, choices))
+        return false;
+    m_nPageOrder = choices.collate;
+    const int range = choices.range;
+    const int style = choices.style;
     // Either style is set here: a cancelled Info Sheet print never leaves its mode behind.
     m_bInfoSheetMode = style == 1;
     CRangeSet& printRange = m_infoSheet.m_printRange;

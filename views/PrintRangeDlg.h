@@ -6,6 +6,19 @@
 // of them, the view's own printout or Info Sheets, whether to ask again, and for lists whether
 // the column pages of a block of rows come together. The caller sets range, style, collate,
 // the counts and the list mode, runs it and reads range, style, don't-ask and collate after OK.
+// What a print of a view starts from: the stored choices, or the answer just given.
+struct PrintChoices {
+    int range = 0;    // 0 selected records, 1 all records
+    int style = 0;    // 0 the view's own printout, 1 Info Sheets
+    int collate = 1;  // lists only: every column page of a block of rows before the next rows
+};
+
+// Reads the stored choices of list prints ("ListPrint…", "CollateList") or thumbnail prints
+// ("ThumbPrint…"), stored values other than the two choices counting as the first; unless
+// "…DontAsk" is set, asks them with the range dialog over `parent` and stores the answer. False
+// when the user cancelled.
+bool AskPrintChoices(QWidget* parent, bool listMode, int total, int selected, PrintChoices& choices);
+
 class CPrintRangeDlg : public platform::framework::Dialog {
     Q_OBJECT
 public:

@@ -719,29 +719,14 @@ bool CThumbView::PrintOptions()
         platform::framework::MessageBoxId(IDS_PRINT_NO_RECORDS, platform::framework::MB_OK | platform::framework::MB_ICONINFORMATION);
         return false;
     }
-    const QString section = QString::fromLatin1(CKesAppBase::SETTINGS_SECTION);
-    const bool dontAsk = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintDontAsk"), 0) != 0;
-    // Stored values other than the two choices count as the first.
-    int range = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintRange"), 0) == 1 ? 1 : 0;
-    int style = theApp.GetProfileInt(section, QStringLiteral("ThumbPrintStyle"), 0) == 1 ? 1 : 0;
     int selected = doc->m_selection.Count();
     if (selected == 0 && doc->m_selection.m_nCurrent >= 0)
         selected = 1;
-    if (!dontAsk) {
-        CPrintRangeDlg dlg(this);
-        dlg.m_nRange = range;
-        dlg.m_nStyle = style;
-        dlg.m_nTotal = count;
-        dlg.m_nSelected = selected;
-        dlg.m_bListMode = false;
-        if (dlg.DoModal() != platform::framework::IDOK)
-            return false;
-        range = dlg.m_nRange == 1 ? 1 : 0;
-        style = dlg.m_nStyle == 1 ? 1 : 0;
-        theApp.WriteProfileInt(section, QStringLiteral("ThumbPrintDontAsk"), dlg.m_bDontAsk ? 1 : 0);
-        theApp.WriteProfileInt(section, QStringLiteral("ThumbPrintRange"), range);
-        theApp.WriteProfileInt(section, QStringLiteral("ThumbPrintStyle"), style);
-    }
+    PrintChoices choices;
+    if (!AskPrintChoices(this, false, count, selected, choices))
+        return false;
+    const int range = choices.range;
+    const int style = choices.style;
     m_bInfoSheetMode = style == 1;
     CRangeSet& printRange = m_infoSheet.m_printRange;
     printRange.Copy(doc->m_selection);
