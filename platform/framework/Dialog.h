@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CommandTarget.h"
-#include "DialogBuilder.h"
+#include "ControlHost.h"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ struct DialogTemplate;
 // call OnOK and OnCancel; a click on any other button, check box or radio button is routed as
 // a command with the control's id through OnCmdMsg, so a derived dialog handles it with
 // OnCommand(id, ...). Esc and the close box mean Cancel; Enter presses the default button.
-class Dialog : public QDialog, public CommandTarget {
+class Dialog : public QDialog, public CommandTarget, public ControlHost {
     Q_OBJECT
 public:
     // Builds the controls of template `templateId` at once; a missing template is reported
@@ -34,22 +34,9 @@ public:
     // Ends the modal loop (or hides a modeless dialog) with `result`.
     void EndDialog(int result);
 
-    QWidget* GetDlgItem(int id) const { return m_builder.Control(id); }
-    QString GetDlgItemText(int id) const;
-    void SetDlgItemText(int id, const QString& text);
-    void CheckDlgButton(int id, int check);  // 0 clear, 1 checked, 2 indeterminate
-    int IsDlgButtonChecked(int id) const;
-    void EnableDlgItem(int id, bool enable = true);
-    void ShowDlgItem(int id, bool show = true);
-
-    // Fills the controls (false) or reads and checks them (true). False when a value was
-    // refused: its message was shown and its control has the focus.
-    bool UpdateData(bool saveAndValidate = true);
-
     // Called before the dialog is shown; the default fills the controls. Returning true lets
     // the first control take the focus.
     virtual bool OnInitDialog();
-    virtual void DoDataExchange(DataExchange& dx);
     // OK: reads the controls and, when every value is accepted, ends with IDOK.
     virtual void OnOK();
     virtual void OnCancel();
@@ -57,20 +44,15 @@ public:
     // The dialog's own handlers, then the application for command ids 0x8000 to 0xEFFF.
     bool OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI) override;
 
-    const DialogBuilder& Controls() const { return m_builder; }
-    DialogBuilder& Controls() { return m_builder; }
-
 protected:
     void accept() override;  // a request to accept from Qt's side: OnOK
     void reject() override;  // Esc and the close box: OnCancel
 
 private:
-    void WireButtons();
-    void OnButtonClicked(int id);
+    void OnControlClicked(int id) override;
 
     unsigned m_nTemplateId;
     const DialogTemplate* m_pTemplate;  // null when the resources have no such template
-    DialogBuilder m_builder;
 };
 
 }  // namespace platform::framework
