@@ -300,7 +300,7 @@ TEST(LanguageBundleLoader, FolderAndPackedFileGiveTheSameBundle)
     for (const auto& [id, d] : packed->Dialogs())
         b.push_back(id);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a, (std::vector<unsigned>{100, 101}));
+    EXPECT_EQ(a, (std::vector<unsigned>{100, 101, 110, 111, 112, 113}));
     ASSERT_TRUE(packed->Menu(2));
     ASSERT_TRUE(packed->Accelerators(2));
     EXPECT_EQ(packed->Accelerators(2)->entries.at(1).command, 0x7531u);
