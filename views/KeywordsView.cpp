@@ -101,7 +101,7 @@ CKeywordsView::CKeywordsView() : FormView(IDD)
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
         // Keywords pasted into the record list wait for the document's keyword paste.
-        ui.Enable((GetFocusedEdit() && mime && mime->hasText()) || (FocusedList() == m_pMasterList && AreKeywordsOnClipboard()));
+        ui.Enable((GetFocusedEdit() && mime && mime->hasText()) || (m_pMasterList && FocusedList() == m_pMasterList && AreKeywordsOnClipboard()));
     });
     OnCommand(ID_KEYWORDS_COPY, [this] { OnCopyKeywords(); });
     OnUpdateCommand(ID_KEYWORDS_COPY, [this](CmdUI& ui) {
@@ -563,7 +563,7 @@ void CKeywordsView::OnCopyKeywords()
 
 void CKeywordsView::OnPaste()
 {
-    if (FocusedList() == m_pMasterList)
+    if (m_pMasterList && FocusedList() == m_pMasterList)
         PasteIntoMasterList();
     if (QLineEdit* edit = GetFocusedEdit())
         edit->paste();
@@ -572,7 +572,7 @@ void CKeywordsView::OnPaste()
 void CKeywordsView::PasteIntoMasterList()
 {
     CKesDoc* doc = GetDocument();
-    if (!doc)
+    if (!doc || !m_pMasterList || !m_pEntry)
         return;
     {
         WaitCursor wait;

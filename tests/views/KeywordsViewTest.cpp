@@ -436,6 +436,31 @@ TEST_P(KeywordsViewTest, AWindowAskedForARecordAnotherShowsClosesForIt)
     EXPECT_TRUE(theApp.m_keywordViews.empty());
 }
 
+// The document's keywords command opens the window on the current record; with
+// "MultiRecords" off the same window is switched to the next record asked for.
+TEST_P(KeywordsViewTest, TheDocumentOpensAndReusesTheWindow)
+{
+    platform::framework::DocTemplate* savedTemplate = theApp.m_pKeywordsTemplate;
+    const bool savedMulti = theApp.m_bMultiRecords;
+    theApp.m_pKeywordsTemplate = m_template.get();
+    theApp.m_bMultiRecords = false;
+    m_doc->m_selection.SetCurrent(0);
+    EXPECT_TRUE(platform::framework::UpdateCommand(*m_doc, ID_VIEW_KEYWORDS).m_bEnabled);
+    ASSERT_TRUE(platform::framework::ExecuteCommand(*m_doc, ID_VIEW_KEYWORDS));
+    ASSERT_EQ(theApp.m_keywordViews.size(), 1u);
+    auto* view = dynamic_cast<CKeywordsView*>(theApp.m_keywordViews.front());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetRecordID(), 1);
+    EXPECT_EQ(Items(view->m_pRecordList), QStringList{"Sky"});
+    m_doc->OpenKeywordsAt(2);
+    Settle();
+    EXPECT_EQ(theApp.m_keywordViews.size(), 1u);
+    EXPECT_EQ(view->GetRecordID(), 3);
+    EXPECT_TRUE(view->m_pRecordList->count() == 0);
+    theApp.m_pKeywordsTemplate = savedTemplate;
+    theApp.m_bMultiRecords = savedMulti;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, KeywordsViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
 }  // namespace
