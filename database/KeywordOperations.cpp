@@ -77,13 +77,13 @@ void LogCutKeyword(const QString& given, const QString& stored)
 // The keywords in the order lists show them: ignoring case, then exactly.
 const char* kKeywordOrder = " ORDER BY lower(KEYWORD), KEYWORD";
 
+}  // namespace
+
 bool KeywordLess(const QString& a, const QString& b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
 }
-
-}  // namespace
 
 bool MatchesKeywordQuery(const KeywordQuery& query, const std::vector<std::int32_t>& sortedKids)
 {

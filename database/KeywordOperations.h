@@ -37,6 +37,8 @@ using KeywordQuery = std::vector<KeywordGroup>;
 bool MatchesKeywordQuery(const KeywordQuery& query, const std::vector<std::int32_t>& sortedKids);
 
 inline constexpr int kKeywordLength = 64;  // characters of KesKeys.KEYWORD
+// The order of keyword lists: ignoring case, then exactly.
+bool KeywordLess(const QString& a, const QString& b);
 // The text cut to kKeywordLength characters, never inside a character.
 QString KeywordText(const QString& text);
 

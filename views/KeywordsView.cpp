@@ -41,12 +41,6 @@ std::function<void(CKesDoc*)> CKeywordsView::s_openThumbnails;
 
 namespace {
 
-bool KeywordLess(const QString& a, const QString& b)
-{
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
 // Runs one step of a batch; an exception skips it.
 template <class F>
 void Guarded(F&& step)
