@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -459,6 +460,30 @@ TEST_P(KeywordsViewTest, TheDocumentOpensAndReusesTheWindow)
     EXPECT_TRUE(view->m_pRecordList->count() == 0);
     theApp.m_pKeywordsTemplate = savedTemplate;
     theApp.m_bMultiRecords = savedMulti;
+}
+
+// Inside an MDI area the frame opens at the cascade position and then takes the form's size
+// with its own borders and caption around it.
+TEST_P(KeywordsViewTest, TheFrameFitsTheFormInsideTheMainWindowsArea)
+{
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    CKeywFrame::s_nCascadeX = CKeywFrame::s_nCascadeY = 32;
+    m_doc->m_nWindowRecord = 1;
+    auto* frame = dynamic_cast<CKeywFrame*>(m_template->CreateNewFrame(m_doc));
+    ASSERT_TRUE(frame);
+    area.addSubWindow(frame);
+    m_template->InitialUpdateFrame(frame, m_doc, true);
+    Settle();
+    CKeywordsView* view = frame->GetKeywordsView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(frame->pos(), QPoint(32, 32));
+    EXPECT_EQ(view->size(), view->TemplateSize());
+    EXPECT_GT(frame->height(), view->height());
+    EXPECT_EQ(frame->minimumSize(), QSize(412, 320));
+    EXPECT_EQ(CKeywFrame::s_nCascadeX, 48);
+    delete frame;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KeywordsViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
