@@ -681,6 +681,7 @@ void CKeywordsView::OnUpdate(View* pSender, LPARAM, Object* pHint)
     switch (hint->kind) {
     case HINT_DROP_BITMAPS:
         if (ChildFrame* frame = GetParentFrame()) {
+            frame->setMinimumSize(CKeywFrame::MinTrackSize(theApp.m_nThumbSize));
             // One pixel more and back lays the form out again for the new thumbnail size.
             const QSize size = frame->size();
             frame->resize(size + QSize(1, 1));

@@ -173,6 +173,13 @@ TEST_P(KeywordsViewTest, OpensOnTheRecordWithBothListsAndItsTitle)
     EXPECT_LT(view->m_pMasterList->geometry().right(), view->m_pThumbFrame->geometry().left());
     EXPECT_LT(view->m_pThumbFrame->geometry().right(), view->m_pRecordList->geometry().left());
     EXPECT_EQ(view->m_pEntry->maxLength(), 255);
+    EXPECT_EQ(view->m_pThumbFrame->width(), 128 + 16);
+    // Another thumbnail size lays the form out again.
+    theApp.m_nThumbSize = 96;
+    CRangeHint drop(HINT_DROP_BITMAPS, HINT_ALL, HINT_ALL);
+    m_doc->NotifyViews(nullptr, 0, &drop);
+    Settle();
+    EXPECT_EQ(view->m_pThumbFrame->width(), 96 + 12);
 }
 
 TEST_P(KeywordsViewTest, TypingAndChoosingSetTheEntryCaretAndButtons)
