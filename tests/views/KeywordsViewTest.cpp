@@ -389,6 +389,30 @@ TEST_P(KeywordsViewTest, CopyAndPasteKeywordsThroughTheClipboard)
     EXPECT_FALSE(platform::framework::UpdateCommand(*view, platform::framework::ID_EDIT_PASTE).m_bEnabled);
 }
 
+TEST_P(KeywordsViewTest, EditCommandsActOnTheFocusedEntry)
+{
+    CKeywordsView* view = Show(1);
+    ASSERT_TRUE(view);
+    using platform::framework::UpdateCommand;
+    const auto enabled = [&](unsigned id) { return UpdateCommand(*view, id).m_bEnabled; };
+    view->GetParentFrame()->activateWindow();
+    view->m_pEntry->setFocus();
+    view->m_pEntry->setText(QStringLiteral("Sand"));
+    EXPECT_FALSE(enabled(platform::framework::ID_EDIT_COPY) || enabled(ID_KEYWORDS_EDIT_CLEAR));
+    view->m_pEntry->setSelection(0, 2);
+    EXPECT_TRUE(enabled(platform::framework::ID_EDIT_CUT) && enabled(platform::framework::ID_EDIT_COPY) && enabled(ID_KEYWORDS_EDIT_CLEAR));
+    ASSERT_TRUE(platform::framework::ExecuteCommand(*view, ID_KEYWORDS_EDIT_CLEAR));
+    EXPECT_EQ(view->m_pEntry->text(), QStringLiteral("nd"));
+    EXPECT_TRUE(enabled(platform::framework::ID_EDIT_UNDO));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Sa"));
+    view->m_pEntry->setCursorPosition(0);
+    ASSERT_TRUE(enabled(platform::framework::ID_EDIT_PASTE));
+    ASSERT_TRUE(platform::framework::ExecuteCommand(*view, platform::framework::ID_EDIT_PASTE));
+    EXPECT_EQ(view->m_pEntry->text(), QStringLiteral("Sand"));
+    // The list's own copy needs a list with the focus.
+    EXPECT_FALSE(enabled(ID_KEYWORDS_COPY));
+}
+
 TEST_P(KeywordsViewTest, MovesAndGoToRecord)
 {
     CKeywordsView* view = Show(2);
