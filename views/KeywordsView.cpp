@@ -15,6 +15,7 @@
 
 #include "platform/framework/Beep.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WaitCursor.h"
@@ -61,7 +62,7 @@ void ShowProgress(long current, long total, bool show, const QString& text = QSt
 
 CKeywordsView::CKeywordsView() : FormView(IDD)
 {
-    DoDataExchange();
+    UpdateData(false);
     DetachLayout();
     if (m_pEntry)
         connect(m_pEntry, &QLineEdit::textChanged, this, [this] { theApp.Guarded([this] { OnEntryChange(); }); });
@@ -148,7 +149,7 @@ CKeywordsView::~CKeywordsView()
     theApp.m_keywordViews.remove(this);
 }
 
-void CKeywordsView::DoDataExchange()
+void CKeywordsView::DoDataExchange(DataExchange&)
 {
     m_pRename = GetDlgItemAs<QPushButton>(IDC_RENAME);
     m_pRecordLabel = GetDlgItemAs<QLabel>(IDC_RECORD_LABEL);

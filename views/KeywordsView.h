@@ -64,7 +64,7 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(platform::framework::View* pSender, platform::framework::LPARAM lHint, platform::framework::Object* pHint) override;
     void OnActivateView(bool activate, platform::framework::View* pActivateView, platform::framework::View* pDeactiveView) override;
-    void DoDataExchange();  // binds the members to their controls
+    void DoDataExchange(platform::framework::DataExchange& dx) override;  // binds the members to their controls
 
     // The control steps and buttons.
     void OnEntryChange();

@@ -1,11 +1,9 @@
 #include "FormView.h"
 
-#include "Application.h"
 #include "ChildFrame.h"
 #include "LanguageBundle.h"
 #include "ResourceManager.h"
 
-#include <QAbstractButton>
 #include <QLayout>
 
 namespace platform::framework {
@@ -17,34 +15,21 @@ FormView::FormView(unsigned templateId, QWidget* parent)
         qWarning("form template %u is missing from the current resources", templateId);
         return;
     }
-    m_builder.Build(*m_pTemplate, this);
+    BuildControls(*m_pTemplate, this);
     m_templateSize = m_pTemplate->size.isValid() ? m_pTemplate->size.expandedTo(minimumSizeHint()) : sizeHint();
-    for (const auto& [id, widget] : m_builder.Controls()) {
-        auto* button = qobject_cast<QAbstractButton*>(widget);
-        if (!button)
-            continue;
-        connect(button, &QAbstractButton::clicked, this, [this, id = id] {
-            const auto route = [&] { OnCmdMsg(static_cast<unsigned>(id), CmdCode::Command, nullptr); };
-            if (Application* app = Application::Current())
-                app->Guarded(route);
-            else
-                route();
-        });
-    }
 }
 
 FormView::~FormView() = default;
 
-QString FormView::GetDlgItemText(int id) const
+void FormView::OnInitialUpdate()
 {
-    const QWidget* control = GetDlgItem(id);
-    return control ? DialogBuilder::ControlText(control) : QString();
+    UpdateData(false);
+    View::OnInitialUpdate();
 }
 
-void FormView::SetDlgItemText(int id, const QString& text)
+void FormView::OnControlClicked(int id)
 {
-    if (QWidget* control = GetDlgItem(id))
-        DialogBuilder::SetControlText(control, text);
+    OnCmdMsg(static_cast<unsigned>(id), CmdCode::Command, nullptr);
 }
 
 void FormView::DetachLayout()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogBuilder.h"
+#include "ControlHost.h"
 #include "View.h"
 
 #include <QSize>
@@ -12,8 +12,9 @@ struct DialogTemplate;
 // A view whose controls come from a form template of the current language resources (kind
 // "form"). The controls are built when the view is made and found by id; a click on a push
 // button, check box or radio button is routed as a command with the control's id, so a
-// derived view handles it with OnCommand(id, ...).
-class FormView : public View {
+// derived view handles it with OnCommand(id, ...). The first update fills the controls
+// (UpdateData(false)).
+class FormView : public View, public ControlHost {
     Q_OBJECT
 public:
     // A missing template is reported with a warning; the view then has no controls.
@@ -24,26 +25,23 @@ public:
     bool HasTemplate() const { return m_pTemplate != nullptr; }
     // The template's size, else what its layout asks for.
     QSize TemplateSize() const { return m_templateSize; }
-
-    QWidget* GetDlgItem(int id) const { return m_builder.Control(id); }
     template <class T>
-    T* GetDlgItemAs(int id) const { return m_builder.ControlAs<T>(id); }
-    QString GetDlgItemText(int id) const;
-    void SetDlgItemText(int id, const QString& text);
+    T* GetDlgItemAs(int id) const { return Controls().ControlAs<T>(id); }
+
+    void OnInitialUpdate() override;
 
     // Takes the template's layout off the view: the controls stay where it put them, and from
     // then on the view places them itself (a form that lays itself out on every resize).
     void DetachLayout();
-
     // The frame resized so that the view gets the template's size; the frame keeps its place.
     void ResizeParentToFit();
 
-    const DialogBuilder& Controls() const { return m_builder; }
+protected:
+    void OnControlClicked(int id) override;
 
 private:
     unsigned m_nTemplateId;
     const DialogTemplate* m_pTemplate;  // null when the resources have no such template
-    DialogBuilder m_builder;
     QSize m_templateSize;
 };
 

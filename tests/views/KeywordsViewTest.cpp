@@ -212,7 +212,7 @@ TEST_P(KeywordsViewTest, NewMakesAKeywordOnceAndRefusesOneTooLong)
     CKeywordsView* view = Show(1);
     ASSERT_TRUE(view);
     view->m_pEntry->setText(QStringLiteral("Sand"));
-    view->OnNew();
+    view->m_pNew->click();  // the button's click reaches the view as its command
     EXPECT_EQ(Master(), (QStringList{"Sand", "Sea", "Sky", "Sun"}));
     EXPECT_EQ(Items(view->m_pMasterList), Master());
     EXPECT_EQ(view->m_pMasterList->currentRow(), 0);
