@@ -11,6 +11,8 @@
 #include "media/IomegaDrives.h"
 #include "views/GridFrame.h"
 #include "views/GridView.h"
+#include "views/KeywFrame.h"
+#include "views/KeywordsView.h"
 #include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
@@ -264,6 +266,8 @@ void CKesApp::RegisterDocTemplates()
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
     m_pGridTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; }));
+    m_pKeywordsTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        KEYWORDS_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CKeywFrame; }, [] { return new CKeywordsView; }));
 }
 
 // ---- file commands and the collections folder ----------------------------------------------

@@ -567,7 +567,7 @@ bool CopyRecordsFrom(CKesSet& set, const RecordArrivedCallback& arrived, CCollec
                         const QString* text = std::get_if<QString>(&v[0]);
                         std::int32_t kid = 0;
                         const bool isNew = text && FindKeyword(set, *text) < 1;
-                        if (!text || !GetOrCreateKeyword(set, *text, &kid) || kid < 1) {
+                        if (!text || !GetOrCreateKeyword(set, KeywordText(*text), &kid) || kid < 1) {
                             failed = true;
                             return;
                         }

@@ -77,13 +77,13 @@ void LogCutKeyword(const QString& given, const QString& stored)
 // The keywords in the order lists show them: ignoring case, then exactly.
 const char* kKeywordOrder = " ORDER BY lower(KEYWORD), KEYWORD";
 
+}  // namespace
+
 bool KeywordLess(const QString& a, const QString& b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
 }
-
-}  // namespace
 
 bool MatchesKeywordQuery(const KeywordQuery& query, const std::vector<std::int32_t>& sortedKids)
 {
@@ -191,18 +191,19 @@ bool FindOrMakeKeyword(CKesSet& set, const QString& text, std::int32_t* kid, boo
 
 }  // namespace
 
-bool GetOrCreateKeyword(CKesSet& set, const QString& given, std::int32_t* kid)
+bool GetOrCreateKeyword(CKesSet& set, const QString& text, std::int32_t* kid)
 {
     if (!set.m_pDatabase)
         return false;
-    const QString text = KeywordText(given);
+    // One rule on every engine: one engine would keep the longer text, another refuse it.
+    if (KeywordText(text) != text) {
+        LogPrintf("A keyword longer than %d characters was refused: \"%s\"\n", kKeywordLength, qPrintable(text));
+        return false;
+    }
     bool made = false;
     if (!FindOrMakeKeyword(set, text, kid, &made))
         return false;
-    if (!made)
-        return true;
-    LogCutKeyword(given, text);
-    return set.NotifyChange();
+    return !made || set.NotifyChange();
 }
 
 bool CreateKeywords(CKesSet& set, QMap<QString, std::int32_t>& keywords)

@@ -23,8 +23,9 @@ class QListWidget;
 // two users making one keyword at once make it once. Keywords of one text that a collection
 // holds already (made twice in the past) count as one keyword in a keyword search.
 //
-// A keyword holds at most kKeywordLength characters on every engine: a longer text is cut
-// between two characters, and a keyword made or renamed that way is logged.
+// A keyword holds at most kKeywordLength characters on every engine: GetOrCreateKeyword refuses
+// a longer text; elsewhere a longer text is cut between two characters, and a keyword made or
+// renamed that way is logged.
 
 // A keyword group: keyword identifiers a record must have, and (negated, -k) ones it must not
 // have. A query is a list of alternative groups. An empty group matches every record; an
@@ -36,6 +37,8 @@ using KeywordQuery = std::vector<KeywordGroup>;
 bool MatchesKeywordQuery(const KeywordQuery& query, const std::vector<std::int32_t>& sortedKids);
 
 inline constexpr int kKeywordLength = 64;  // characters of KesKeys.KEYWORD
+// The order of keyword lists: ignoring case, then exactly.
+bool KeywordLess(const QString& a, const QString& b);
 // The text cut to kKeywordLength characters, never inside a character.
 QString KeywordText(const QString& text);
 
@@ -45,7 +48,9 @@ std::int32_t FindKeyword(CKesSet& set, const QString& text);
 std::int32_t LookUpKeyword(CKesSet& set, const QString& text, bool* failed);
 // The highest KID of the collection; 0 for an empty list, -1 when the query fails.
 std::int32_t GetMaxKID(CCollectionDatabase* pDatabase);
-// The keyword's KID, made first when it does not exist. False when it could not be made.
+// The keyword's KID, made first when it does not exist. False when it could not be made, and
+// for a text longer than kKeywordLength characters (callers that take longer texts from
+// elsewhere cut them with KeywordText first).
 bool GetOrCreateKeyword(CKesSet& set, const QString& text, std::int32_t* kid = nullptr);
 // Gives every keyword text of the map its KID, making the missing keywords; the message pump
 // runs before each one and Esc stops with false (the keywords made so far stay, with their KIDs

@@ -657,7 +657,7 @@ std::int32_t CKesDoc::AddImageFile(const QString& givenPath, std::int32_t id, bo
     }
     if (folderKeywords)
         for (const QString& name : FolderKeywords(path))
-            AddKeywordToRecord(made, name, false);
+            AddKeywordToRecord(made, KeywordText(name), false);  // a long folder name is cut
     return made;
 }
 

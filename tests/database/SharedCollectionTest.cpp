@@ -270,9 +270,10 @@ TEST_P(SharedCollection, OneTextIsOneKeyword)
     EXPECT_EQ(Visible(mine), (std::vector<int>{2}));
 }
 
-// A keyword longer than its column is cut on a character boundary, alike on both engines, and
-// the cut is logged.
-TEST_P(SharedCollection, ALongKeywordIsCutAlikeOnBothEngines)
+// A keyword longer than its column is refused alike on both engines (one would keep it, the
+// other refuse it) and the refusal is logged; one of exactly 64 characters, one of them outside
+// the basic plane, is made. Callers that take longer texts cut them on a character boundary.
+TEST_P(SharedCollection, ALongKeywordIsRefusedAlikeOnBothEngines)
 {
     qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
     CKesSet mine(m_mine.get());
@@ -282,15 +283,15 @@ TEST_P(SharedCollection, ALongKeywordIsCutAlikeOnBothEngines)
     const QString clef = QString::fromUcs4(U"\U0001D11E");
     const QString text = head + clef + QStringLiteral("and a tail that does not fit");
     std::int32_t kid = 0;
-    ASSERT_TRUE(GetOrCreateKeyword(mine, text, &kid));
+    EXPECT_FALSE(GetOrCreateKeyword(mine, text, &kid));
+    EXPECT_TRUE(Rows(m_mine->Connection(), QStringLiteral("SELECT KEYWORD FROM KesKeys")).isEmpty());
+    EXPECT_EQ(KeywordText(text), head + clef);
+    ASSERT_TRUE(GetOrCreateKeyword(mine, KeywordText(text), &kid));
     EXPECT_EQ(Rows(m_mine->Connection(), QStringLiteral("SELECT KEYWORD FROM KesKeys")), QStringList{head + clef});
     EXPECT_EQ(FindKeyword(mine, text), kid);
-    std::int32_t again = 0;
-    ASSERT_TRUE(GetOrCreateKeyword(mine, text, &again));
-    EXPECT_EQ(again, kid);
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(head + clef));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("refused")));
 }
 
 // A record set that closes hands its server connection on to the next one; two sets open at
