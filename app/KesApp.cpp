@@ -9,6 +9,8 @@
 #include "database/OperationProgress.h"
 #include "document/KesDoc.h"
 #include "media/IomegaDrives.h"
+#include "views/FullFrame.h"
+#include "views/FullView.h"
 #include "views/GridFrame.h"
 #include "views/GridView.h"
 #include "views/ThumbFrame.h"
@@ -264,6 +266,8 @@ void CKesApp::RegisterDocTemplates()
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
     m_pGridTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; }));
+    m_pFullTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        FULL_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CFullFrame; }, [] { return new CFullView; }));
 }
 
 // ---- file commands and the collections folder ----------------------------------------------
