@@ -283,7 +283,8 @@ void CFullView::LoadCurrentRecord()
     } showAtEnd{this};
     try {
         CKesDoc* doc = GetDocument();
-        if (!doc || !doc->m_mainSet.IsOpen() || !doc->m_mainSet.ReadPath(m_nRecord, m_strPath, m_strVolume)) {
+        if (!doc || !doc->m_mainSet.IsOpen() || !doc->m_mainSet.ReadPath(m_nRecord, m_strPath, m_strVolume) ||
+            m_strPath.isEmpty()) {
             m_bFailed = true;
             m_strMessage = LoadKesString(IDS_NO_RECORD_LOCATION);
             m_fieldSize = QSize(200, 200);

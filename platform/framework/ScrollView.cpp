@@ -2,9 +2,11 @@
 
 #include "ChildFrame.h"
 
+#include <QMdiArea>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -107,7 +109,16 @@ void ScrollView::ResizeParentToFit()
     ChildFrame* frame = GetParentFrame();
     if (!frame || frame->isMaximized() || frame->isMinimized())
         return;
-    frame->resize(FrameSizeFor(m_total));
+    // Never larger than the area the frame lives in (a document size may come from outside).
+    QSize limit;
+    if (const QMdiArea* area = frame->mdiArea())
+        limit = area->viewport()->size();
+    else if (const QScreen* screen = frame->screen())
+        limit = screen->availableGeometry().size();
+    QSize size = FrameSizeFor(m_total);
+    if (limit.isValid() && !limit.isEmpty())
+        size = size.boundedTo(limit);
+    frame->resize(size);
 }
 
 void ScrollView::paintEvent(QPaintEvent* event)

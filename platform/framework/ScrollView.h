@@ -33,7 +33,8 @@ public:
     QRect GetClientRect() const;
     // The document rectangle of the paint in progress (empty outside one).
     QRect GetClipBox() const { return m_clipBox; }
-    // Sizes the frame that holds the view so that the client area shows the whole total size.
+    // Sizes the frame that holds the view so that the client area shows the whole total size,
+    // at most as large as the main window's client area (or the screen) it lives in.
     void ResizeParentToFit();
 
     // The size the frame needs for a client of `client` pixels: the client plus the frame's
