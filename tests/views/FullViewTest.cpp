@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -151,6 +152,70 @@ TEST_F(FullViewTest, OpeningFitsTheZoomAndTheFrameAndShowsTheCaption)
     EXPECT_EQ(small->GetClientRect().size(), QSize(60, 31));
 }
 
+TEST_F(FullViewTest, CaptionShowsTheCaptionFieldAndWithFullPathNameTheLocation)
+{
+    const QString file = Picture(QStringLiteral("bands.png"), ThreeBands());
+    ASSERT_TRUE(MakeCollection({file}));
+    CKesSet& set = m_doc->m_mainSet;
+    const std::int32_t id = set.GetIDAt(0);
+    QString location, volume;
+    ASSERT_TRUE(set.ReadPath(id, location, volume));
+    const QString where = QStringLiteral("[") + volume + QStringLiteral("] ") + location + QStringLiteral(" ");
+    const int fileName = set.FindColumn(QStringLiteral("FileName")), fileType = set.FindColumn(QStringLiteral("FileType"));
+    ASSERT_TRUE(set.MoveToID(id));
+    const QString type = set.GetFieldText(fileType);
+    struct {
+        bool fullPath;
+        int field;
+        QString expected;
+    } cases[] = {
+        {false, -1, m_doc->GetTitle()},
+        {false, fileName, QStringLiteral("bands.png")},
+        {true, fileName, where},          // the name is in the location already
+        {true, fileType, where + type},
+        {true, -1, m_doc->GetTitle()},
+    };
+    for (const auto& c : cases) {
+        theApp.m_bFullPathName = c.fullPath;
+        set.m_nThumbLabelColumn = c.field;
+        CFullView* view = OpenAt(0);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->GetFullFrame()->windowTitle(), QStringLiteral("Source File:  ") + c.expected + QStringLiteral(" 1:1"))
+            << c.fullPath << " " << c.field;
+        view->GetFullFrame()->close();
+        Settle();
+    }
+    theApp.m_bFullPathName = false;
+}
+
+TEST_F(FullViewTest, MinimisedFrameShowsTheMiniatureAndRestoringPicksTheZoomTools)
+{
+    ASSERT_TRUE(MakeCollection({Picture(QStringLiteral("bands.png"), ThreeBands())}));
+    CFullView* view = OpenAt(0);
+    ASSERT_TRUE(view);
+    CFullFrame* frame = view->GetFullFrame();
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    area.addSubWindow(frame);
+    frame->show();
+    Settle();
+    frame->showMinimized();
+    Settle();
+    ASSERT_TRUE(frame->isMinimized());
+    const QImage miniature = view->MakeMiniature().toImage();
+    EXPECT_EQ(miniature.size(), QSize(36, 36));
+    // 60 x 30 shrinks by 3/4 to 33 x 16, centred on grey: red at the left, blue at the right.
+    EXPECT_TRUE(Near(miniature.pixelColor(5, 18), Qt::red)) << miniature.pixelColor(5, 18).name().toStdString();
+    EXPECT_TRUE(Near(miniature.pixelColor(30, 18), Qt::blue));
+    EXPECT_TRUE(Near(miniature.pixelColor(18, 2), QColor(0x7F, 0x7F, 0x7F)));
+    EXPECT_FALSE(frame->windowIcon().pixmap(36, 36).isNull());
+    frame->showNormal();
+    Settle();
+    EXPECT_EQ(view->m_nTool, IDC_TOOL_ZOOM_OUT);
+    area.removeSubWindow(frame);
+}
+
 TEST_F(FullViewTest, SizesFromTheFieldsNeitherHangNorBreakTheWindow)
 {
     ASSERT_TRUE(MakeCollection({Picture(QStringLiteral("bands.png"), ThreeBands())}));
@@ -214,6 +279,19 @@ TEST_F(FullViewTest, HintsCloseReloadOrLeaveTheWindow)
     EXPECT_TRUE(watched.isNull());
     CFullView* next = OpenAt(0);
     ASSERT_TRUE(next);
+    ASSERT_EQ(next->GetRecordID(), second);
+    // With "MultiRecords" off another record reuses the window.
+    Picture(QStringLiteral("c.png"), QImage(70, 20, QImage::Format_RGB32));
+    ASSERT_EQ(m_doc->AddFileList({m_dir.filePath(QStringLiteral("c.png"))}, false, false, false, 0), 1);
+    theApp.m_bMultiRecords = false;
+    EXPECT_EQ(OpenAt(1), next);
+    EXPECT_EQ(next->GetRecordID(), m_doc->m_mainSet.GetIDAt(1));
+    EXPECT_EQ(next->ImageSize(), QSize(70, 20));
+    next->OnUpdate(nullptr, 0, &changed);   // its own stamp was read with it: no reload
+    EXPECT_EQ(next->ImageSize(), QSize(70, 20));
+    theApp.m_bMultiRecords = true;
+    CRangeHint back(HINT_SHOW_RECORD, second, second);
+    m_doc->NotifyViews(nullptr, 0, &back);
     ASSERT_EQ(next->GetRecordID(), second);
     watched = next;
     CRangeHint deleted(HINT_RECORD_DELETED, second, second);
