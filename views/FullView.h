@@ -148,6 +148,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void OnFilePrintPreview() override;
 
 private:
     void RegisterCommands();

@@ -96,10 +96,13 @@ void CFullView::RegisterCommands()
     const auto printable = [this](CmdUI& ui) { ui.Enable(IsImageShown() && !theApp.IsBusy()); };
     OnUpdateCommand(platform::framework::ID_FILE_PRINT, printable);
     OnUpdateCommand(platform::framework::ID_FILE_PRINT_PREVIEW, printable);
-    OnCommand(platform::framework::ID_FILE_PRINT_PREVIEW, [this] {
-        m_bRestoreMaximized = theApp.RunPrintPreview(this);
-        OnEndPrintPreview();
-    });
+}
+
+void CFullView::OnFilePrintPreview()
+{
+    // The preview may take the maximised state away: the frame is maximised again afterwards.
+    m_bRestoreMaximized = theApp.RunPrintPreview(this);
+    OnEndPrintPreview();
 }
 
 // ---- zoom -----------------------------------------------------------------------------------------
