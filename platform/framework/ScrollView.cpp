@@ -20,6 +20,9 @@ ScrollView::ScrollView(QWidget* parent) : View(parent)
     m_pVBar = new QScrollBar(Qt::Vertical, this);
     m_pHBar->hide();
     m_pVBar->hide();
+    // The view's own cursor (a tool's) is for its client area only.
+    m_pHBar->setCursor(Qt::ArrowCursor);
+    m_pVBar->setCursor(Qt::ArrowCursor);
     const auto moved = [this] {
         if (m_bUpdatingBars)
             return;

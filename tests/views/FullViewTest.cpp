@@ -462,6 +462,10 @@ TEST_F(FullViewTest, CopiesTheWholeImageOrTheSelectionToTheClipboard)
     Mouse(view, QEvent::MouseMove, o + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
     Mouse(view, QEvent::MouseButtonRelease, o + QPoint(10, 5), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(copied(), QSize(20, 15));
+    // The outline is painted inverted over the picture (red turns cyan); inside it stays red.
+    const QImage grab = view->grab().toImage();
+    EXPECT_EQ(grab.pixelColor(o + QPoint(10, 12)), QColor(Qt::cyan));
+    EXPECT_TRUE(Near(grab.pixelColor(o + QPoint(14, 12)), Qt::red));
     view->SetSelection(fullview::SelectionRect(QPoint(50, 20), QPoint(500, 500), view->ImageSize()));
     EXPECT_EQ(copied(), QSize(10, 10));
     // Turned, the copy is of the turned picture.
