@@ -549,33 +549,23 @@ QPixmap CFullView::MakeMiniature()
     if (!m_miniature.isNull())
         return m_miniature;
     QImage picture;
-    if (m_pImage && TurnForDisplay()) {
+    if (m_pImage && TurnForDisplay())
         picture = m_pImage->CreateScaledBitmap(std::max(1, m_pImage->GetWidth()), std::max(1, m_pImage->GetHeight()));
-        std::int64_t w = m_pImage->GetWidth(), h = m_pImage->GetHeight();
-        while (w > 40 || h > 40) {
-            w = w * 3 / 4;
-            h = h * 3 / 4;
-        }
-        if (!picture.isNull())
-            picture = picture.scaled(int(std::max<std::int64_t>(1, w)), int(std::max<std::int64_t>(1, h)), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
-    } else {
+    if (picture.isNull())
         picture = theApp.GetSharedBitmap(IDB_MISSING_PICTURE).toImage();
-        std::int64_t w = picture.width(), h = picture.height();
-        while (w > 40 || h > 40) {
-            w = w * 3 / 4;
-            h = h * 3 / 4;
-        }
-        if (!picture.isNull())
-            picture = picture.scaled(int(std::max<std::int64_t>(1, w)), int(std::max<std::int64_t>(1, h)), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+    // Shrunk by 3/4 at a time until both sides are at most 40.
+    std::int64_t w = picture.width(), h = picture.height();
+    while (w > 40 || h > 40) {
+        w = w * 3 / 4;
+        h = h * 3 / 4;
     }
     QPixmap whole(40, 40);
     whole.fill(kMiniatureBackground);
-    {
+    if (!picture.isNull()) {
+        picture = picture.scaled(int(std::max<std::int64_t>(1, w)), int(std::max<std::int64_t>(1, h)), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
         QPainter p(&whole);
-        if (!picture.isNull())
-            p.drawImage((40 - picture.width()) / 2, (40 - picture.height()) / 2, picture);
+        p.drawImage((40 - picture.width()) / 2, (40 - picture.height()) / 2, picture);
     }
     m_miniature = whole.copy(2, 2, 36, 36);
     return m_miniature;

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QWindow>
 
 #include <sys/stat.h>
@@ -579,6 +580,19 @@ TEST_F(FullViewTest, AnImagePrintsOnOnePage)
     ASSERT_TRUE(view->DoPrint(*printer, info));
     EXPECT_EQ(PdfPageCount(pdf), 1);
     EXPECT_EQ(view->m_nPrintFactor, 1);
+    // 150 dpi printed from a 96 dpi screen doubles the zoom: the red band is 40 pixels wide.
+    ASSERT_EQ(view->logicalDpiX(), 96);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, m_dir.filePath(QStringLiteral("page"))});
+    if (!render.waitForFinished(30000) || render.exitCode() != 0)
+        GTEST_SKIP() << "pdftoppm is not available";
+    const QImage page(m_dir.filePath(QStringLiteral("page.png")));
+    ASSERT_FALSE(page.isNull());
+    int red = 0;
+    for (int x = 0; x < page.width(); ++x)
+        red += Near(page.pixelColor(x, page.height() / 2), Qt::red, 40) ? 1 : 0;
+    EXPECT_NEAR(red, 40, 2);
 }
 
 }  // namespace
