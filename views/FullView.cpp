@@ -287,7 +287,6 @@ void CFullView::LoadCurrentRecord()
             m_strPath.isEmpty()) {
             m_bFailed = true;
             m_strMessage = LoadKesString(IDS_NO_RECORD_LOCATION);
-            m_fieldSize = QSize(200, 200);
             SetScrollSizes(QSize(400, 300));
             if (!IsMdiMaximized())
                 ResizeParentToFit();
@@ -331,7 +330,6 @@ void CFullView::LoadImageMode()
         m_bFailed = true;
         w = h = 200;
     }
-    m_fieldSize = QSize(w, h);
     m_zoom = fullview::OpeningZoom(w, h, MainClientSize(), m_zoom);
     const QSize zoomed = fullview::ClampedSize(fullview::ZoomedSize(w, h, m_zoom));
     if (!IsMdiMaximized()) {
@@ -379,7 +377,6 @@ void CFullView::LoadMovieMode()
     if (m_pMediaBar)
         m_pMediaBar->hide();
     m_bFailed = true;
-    m_fieldSize = QSize();
     SetScrollSizes(QSize(400, 300));
     if (!IsMdiMaximized())
         ResizeParentToFit();
@@ -445,9 +442,7 @@ fullview::Size64 CFullView::ZoomedImageSize() const
 
 QPoint CFullView::ImageOrigin() const
 {
-    fullview::Zoom zoom = m_zoom;
-    zoom.num *= m_nPrintFactor;
-    return fullview::ImageOrigin(m_rcDrawingArea, ZoomedImageSize(), zoom);
+    return fullview::ImageOrigin(GetClientRect(), ZoomedImageSize(), m_zoom);
 }
 
 bool CFullView::ZoomedLargerThanClient() const

@@ -94,7 +94,7 @@ public:
     // The image's size as drawn (record and display rotation applied); 0 x 0 without one.
     QSize ImageSize() const;
     fullview::Size64 ZoomedImageSize() const;
-    QPoint ImageOrigin() const;   // of the image in the drawing area, document pixels
+    QPoint ImageOrigin() const;   // of the image in the client area, document pixels
     bool HasImage() const { return m_pImage != nullptr; }
     bool IsImageMode() const { return !m_bMovieMode && !m_bSoundMode; }
     bool IsImageShown() const { return HasImage() && IsImageMode() && !m_bFailed; }
@@ -136,7 +136,6 @@ public:
     CDateTimeValue m_recordStamp;         // the record's RecModTime when it was loaded
     bool m_bUpdateScroll = false;         // the next paint recomputes the scroll sizes
     int m_nLoadedRotation = 0;            // the pixels' turn as loaded (record and camera turn)
-    QSize m_fieldSize;                    // the record's image size (its fields or its file)
     QString m_strCaption;                 // caption text for the frame
     int m_nPrintFactor = 1;               // printer / screen pixels while printing, else 1
 

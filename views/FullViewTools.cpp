@@ -118,11 +118,9 @@ void CFullView::ZoomStep(bool in)
 void CFullView::ZoomAt(int x, int y, bool in)
 {
     setUpdatesEnabled(false);
-    m_rcDrawingArea = GetClientRect();
     // The image point under (x, y), the centring origin of a small image included.
     const QPoint point = fullview::ClientToImage(QPoint(x, y), ImageOrigin(), GetScrollPosition(), m_zoom);
     ZoomStep(in);
-    m_rcDrawingArea = GetClientRect();
     const QPoint origin = ImageOrigin();
     const auto back = [this](int v) { return int(fullview::Zoomed(v, m_zoom)); };
     ScrollToPosition(QPoint(std::max(0, back(point.x()) + origin.x() - x), std::max(0, back(point.y()) + origin.y() - y)));

@@ -128,6 +128,10 @@ void ScrollView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect client = GetClientRect();
+    // The square between two bars belongs to neither.
+    if (m_pHBar->isVisibleTo(this) && m_pVBar->isVisibleTo(this))
+        painter.fillRect(QRect(client.right() + 1, client.bottom() + 1, width() - client.width(), height() - client.height()),
+                         palette().color(QPalette::Window));
     painter.setClipRect(event->rect().intersected(client));
     painter.translate(-m_position);
     m_clipBox = event->rect().intersected(client).translated(m_position);
