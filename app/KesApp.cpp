@@ -9,6 +9,8 @@
 #include "database/OperationProgress.h"
 #include "document/KesDoc.h"
 #include "media/IomegaDrives.h"
+#include "views/FullFrame.h"
+#include "views/FullView.h"
 #include "views/GridFrame.h"
 #include "views/GridView.h"
 #include "views/KeywFrame.h"
@@ -268,6 +270,8 @@ void CKesApp::RegisterDocTemplates()
         GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; }));
     m_pKeywordsTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         KEYWORDS_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CKeywFrame; }, [] { return new CKeywordsView; }));
+    m_pFullTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        FULL_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CFullFrame; }, [] { return new CFullView; }));
 }
 
 // ---- file commands and the collections folder ----------------------------------------------

@@ -303,7 +303,7 @@ bool CKesSet::GetImageSize(std::int32_t id, int& width, int& height, int& bitsPe
         width = number(SYSFIELD_IMAGEWIDTH);
         height = number(SYSFIELD_IMAGEHEIGHT);
         bitsPerPixel = number(SYSFIELD_BITSPERPIXEL);
-        if (width == 0 || height == 0 || bitsPerPixel == 0) {
+        if (width <= 0 || height <= 0 || bitsPerPixel <= 0) {
             QString path;
             QString volume;
             if (!ReadPath(id, path, volume) || !KesApp().ResolveVolumePath(path, volume, doc))
