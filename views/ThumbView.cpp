@@ -845,6 +845,11 @@ void CThumbView::OnEndPrinting(QPainter& dc, PrintInfo& info)
         EndPrintJob();
 }
 
+void CThumbView::OnFilePrintPreview()
+{
+    theApp.RunPrintPreview(this, m_bRemaximize);
+}
+
 void CThumbView::OnEndPrintPreview()
 {
     EndPrintJob();

@@ -73,7 +73,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
     void OnFilePrint();         // print dialog, then the print flow
-    void OnFilePrintPreview() { PrintPreview(); }
+    // Command 57609; a view that must set its frame up around the preview overrides it.
+    virtual void OnFilePrintPreview() { PrintPreview(); }
 
 private:
     friend class Document;
