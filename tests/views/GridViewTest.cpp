@@ -19,8 +19,12 @@
 #include "platform/framework/Beep.h"
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/FormatMessage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -483,4 +487,45 @@ TEST_F(GridViewTest, NewRecordDroppedFilesAndScrollingWhileMaximised)
     view->OnHScroll(QAbstractSlider::SliderSingleStepAdd, 0);
     ASSERT_EQ(view->m_nHScroll, 1);
     EXPECT_EQ(header->x(), -w0);
+}
+
+TEST_F(GridViewTest, PrintPreviewRunsThroughTheApplication)
+{
+    ASSERT_TRUE(MakeCollection(3));
+    CGridView* view = ShowGrid();
+    ASSERT_TRUE(view);
+    auto main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->LoadFrame(IDR_MAINFRAME) && main->OnCreate());
+    theApp.m_pMainWnd = main.get();
+    SetListPrinting(1, 0, 0);
+    m_frame->showMaximized();
+    Settle();
+
+    // The preview closes as soon as it is up; the frame ends maximised as it began.
+    int previews = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&previews] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            ++previews;
+            preview->reject();
+        }
+    });
+    closer.start(10);
+    EXPECT_TRUE(platform::framework::ExecuteCommand(*view, platform::framework::ID_FILE_PRINT_PREVIEW));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(view->m_bRemaximize);
+    EXPECT_TRUE(m_frame->isMaximized());
+
+    // A view that refuses to print: the application says the command failed.
+    SetListPrinting(0, 0, 0);  // the selected records, with none selected or current
+    m_doc->m_selection.RemoveAll(false);
+    m_doc->m_selection.SetCurrent(-1);
+    m_boxes.clear();
+    platform::framework::ExecuteCommand(*view, platform::framework::ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(previews, 1);
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, platform::framework::LoadResourceString(IDS_COMMAND_FAILED));
+    EXPECT_FALSE(view->m_bRemaximize);
+    theApp.m_pMainWnd = nullptr;
 }
