@@ -11,6 +11,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FormatMessage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -313,4 +315,40 @@ TEST_F(PortfolioDlgTest, CommandsOpenTheChosenPortfolioShiftedAndAddOnlyNewRecor
     EXPECT_FALSE(UpdateCommand(*m_c, ID_PORTFOLIOS).m_bEnabled);
     m_main->SetProgress(0, 0, false);
     EXPECT_TRUE(UpdateCommand(*m_c, ID_PORTFOLIOS).m_bEnabled);
+}
+
+TEST_F(PortfolioDlgTest, ManagerAndNameDialogRunModallyThroughTheirButtons)
+{
+    CPortfolioDlg::SetNameAsker({});  // the real name dialog
+    CPortfolioDlg dlg(false, m_main);
+    dlg.m_pDoc = m_c;
+    QStringList steps;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // Posted: a click that opens a dialog runs its loop, and this timer does not fire
+        // again inside its own handler.
+        const auto click = [](QWidget* button) {
+            if (auto* b = qobject_cast<QPushButton*>(button))
+                QMetaObject::invokeMethod(b, &QPushButton::click, Qt::QueuedConnection);
+        };
+        if (auto* name = dynamic_cast<CPortfolioNameDlg*>(modal); name && name->isVisible()) {
+            steps << QStringLiteral("name");
+            name->SetDlgItemText(CPortfolioNameDlg::IDC_NAME, QStringLiteral("Winter"));
+            click(name->GetDlgItem(platform::framework::IDOK));
+        } else if (modal == &dlg && dlg.isVisible()) {
+            if (!dlg.Names().contains(QStringLiteral("Winter"))) {
+                steps << QStringLiteral("new");
+                click(dlg.GetDlgItem(CPortfolioDlg::IDC_NEW));
+            } else {
+                steps << QStringLiteral("open");
+                click(dlg.GetDlgItem(CPortfolioDlg::IDC_OPEN));
+            }
+        }
+    });
+    driver.start(10);
+    EXPECT_EQ(dlg.DoModal(), platform::framework::IDOK);
+    driver.stop();
+    EXPECT_EQ(steps, (QStringList{"new", "name", "open"}));
+    EXPECT_EQ(dlg.m_strChosen, QStringLiteral("Winter"));  // the new one is selected
 }
