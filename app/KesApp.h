@@ -183,9 +183,10 @@ public:
 
     CMainFrame* GetMainFrame() const;
     // Print preview of a view in its own window; false without a main window or a frame for
-    // the view, or when the view refused. Otherwise whether the view's frame was maximised,
-    // so that the view can maximise it again afterwards.
-    bool RunPrintPreview(platform::framework::View* view);
+    // the view, or when the view refused. `remaximize` tells the view whether its frame was
+    // maximised; it is set before the preview starts, since the view's end of the preview
+    // comes before this returns, and cleared when no preview ran.
+    bool RunPrintPreview(platform::framework::View* view, bool& remaximize);
 
     // ---- display resources ---------------------------------------------------------------
     // SetColors fills the colours and brushes (again whenever "DarkBackground" changes);

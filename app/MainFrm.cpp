@@ -178,17 +178,19 @@ void CMainFrame::InitialShowWindow(int cmdShow)
     }
 }
 
-bool CKesApp::RunPrintPreview(View* view)
+bool CKesApp::RunPrintPreview(View* view, bool& remaximize)
 {
+    remaximize = false;
     ChildFrame* frame = view ? view->GetParentFrame() : nullptr;
     if (!m_pMainWnd || !frame)
         return false;
-    const bool maximised = frame->isMaximized();
+    remaximize = frame->isMaximized();
     if (!view->PrintPreview()) {
+        remaximize = false;
         MessageBoxId(IDS_COMMAND_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    return maximised;
+    return true;
 }
 
 void CMainFrame::OnOpenRequest()

@@ -114,6 +114,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     RegisterSearchCommands();
     RegisterRecordCommands();
     RegisterRecordWindowCommands();
+    RegisterPortfolioCommands();
 }
 
 CKesDoc::~CKesDoc()
@@ -167,6 +168,11 @@ bool CKesDoc::SplitPortfolioPath(const QString& path, QString* collectionPath, Q
     *collectionPath = path.left(at);
     *portfolioName = path.mid(nameStart, path.size() - 1 - nameStart);
     return true;
+}
+
+QString CKesDoc::MakePortfolioPath(const QString& collectionPath, const QString& portfolioName)
+{
+    return collectionPath + kPortfolioMarker + portfolioName + QLatin1Char(')');
 }
 
 bool CKesDoc::IsPortfolioPath(const QString& path)
@@ -808,7 +814,7 @@ bool CKesDoc::ProcessHint(View* pSender, CRangeHint* pHint)
                 OnCloseDocument();
             return false;
         }
-        SetPathName(m_pMaster->GetPathName() + kPortfolioMarker + storedName + QLatin1Char(')'), true);
+        SetPathName(MakePortfolioPath(m_pMaster->GetPathName(), storedName), true);
         break;
     }
     default:

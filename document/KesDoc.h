@@ -33,6 +33,8 @@ inline constexpr unsigned ID_VIEW_KEYWORDS = 27781;
 inline constexpr unsigned ID_VIEW_FULL_IMAGE = 27782;
 inline constexpr unsigned ID_RECORD_FILE_INFO = 27808;   // handled by the file operations
 inline constexpr unsigned ID_OPEN_WITH_PROGRAM = 27819;  // handled by the file operations
+inline constexpr unsigned ID_PORTFOLIOS = 27818;
+inline constexpr unsigned ID_ADD_TO_PORTFOLIO = 27821;
 inline constexpr unsigned IDS_TOO_MANY_INFO_SHEETS = 30317;
 inline constexpr unsigned IDS_TOO_MANY_KEYWORD_WINDOWS = 30318;
 inline constexpr unsigned IDS_TOO_MANY_FULL_IMAGES = 30319;
@@ -134,6 +136,9 @@ public:
     // True when records may be added now: not busy, the collection file not read-only, and the
     // main set open and able to take new records.
     bool CanAddRecords() const;
+    // Files dropped on one of the document's list windows: refused with a beep while an
+    // operation runs; otherwise the main window comes to the front and AddFiles takes them.
+    void AddDroppedFiles(const QStringList& paths);
     // The intake's cataloguing of confirmed files, as AddFiles does it after its dialog.
     // `workers` threads decode the pictures a few files ahead while this thread writes each
     // file's record in the order of the list (0: no threads, every file decoded here; -1: one
@@ -228,6 +233,23 @@ public:
     using FieldLabelsRunner = std::function<bool(CKesDoc* collection)>;
     static void SetFieldLabelsRunner(FieldLabelsRunner runner);
 
+    // ---- portfolio commands (KesDocPortfolios.cpp) -------------------------------------------
+    // Command 27818: the portfolio manager on the collection, then the chosen portfolio opened.
+    void OnPortfolios();
+    // Command 27821: the selected records (or the current one) appended to a portfolio chosen
+    // in the manager, which is opened for it.
+    void OnAddToPortfolio();
+    // A collection document, not busy, its file not read-only, its main set updatable, and a
+    // selection or a current record.
+    bool CanAddToPortfolio() const;
+    // Opens the collection's portfolio of that name (or finds it open) and moves its window
+    // 20 pixels right and down, or restores it when minimised. The document, or null.
+    CKesDoc* OpenPortfolioNamed(const QString& name);
+    // How the portfolio manager is asked: true after OK with the chosen name. The default
+    // shows CPortfolioDlg on the collection over the main window. Tests script it.
+    using PortfolioChooser = std::function<bool(CKesDoc* collection, bool chooseMode, QString* chosen)>;
+    static void SetPortfolioChooser(PortfolioChooser chooser);
+
     // ---- finding and sorting (KesDocSearch.cpp) ---------------------------------------------
     // Commands 27793 to 27796: the criteria search, the keyword search, the sort, and showing
     // every record again. Each search ends with the selection emptied, the first record current
@@ -280,6 +302,8 @@ public:
     // False when the path does not end so, or no file name stands right before the marker.
     static bool SplitPortfolioPath(const QString& path, QString* collectionPath, QString* portfolioName);
     static bool IsPortfolioPath(const QString& path);  // SplitPortfolioPath would succeed
+    // "<collection>(Portfolio <name>)", the path SplitPortfolioPath takes apart.
+    static QString MakePortfolioPath(const QString& collectionPath, const QString& portfolioName);
     // The title of a collection file path: the file name without folder and extension; a dot
     // or slash in first place stays.
     static QString TitleFromPath(const QString& path);
@@ -358,6 +382,8 @@ private:
     void TakeBackRecord(std::int32_t id);
 
     void RegisterRecordCommands();  // the commands of KesDocCopy.cpp
+    void RegisterPortfolioCommands();
+    bool ChoosePortfolio(bool chooseMode, QString* chosen);
 
     bool m_bClosePending = false;  // closing waits for the running operation to end
     bool m_bListed = false;        // in theApp.m_docList
@@ -421,6 +447,9 @@ public:
     CModalDepthScope(const CModalDepthScope&) = delete;
     CModalDepthScope& operator=(const CModalDepthScope&) = delete;
 };
+
+// Pixels a portfolio window is moved right and down when the portfolio commands open it.
+inline constexpr int kPortfolioWindowShift = 20;
 
 // Close requests refused while an operation runs, per run, before a close is let through.
 inline constexpr int KES_BUSY_CLOSE_REFUSALS = 5;

@@ -20,6 +20,7 @@
 #include "media/ImageError.h"
 #include "media/MediaFile.h"
 
+#include "platform/framework/Beep.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/PoolJob.h"
@@ -263,6 +264,21 @@ bool CKesDoc::CanAddRecords() const
     if (theApp.IsBusy() || m_bReadOnly || !m_mainSet.IsOpen())
         return false;
     return m_mainSet.CanAppend() && (m_mainSet.CanUpdate() || m_mainSet.GetCount() == 0);
+}
+
+void CKesDoc::AddDroppedFiles(const QStringList& paths)
+{
+    if (theApp.IsBusy()) {
+        platform::framework::Beep();
+        return;
+    }
+    if (paths.isEmpty())
+        return;
+    if (theApp.m_pMainWnd) {
+        theApp.m_pMainWnd->raise();
+        theApp.m_pMainWnd->activateWindow();
+    }
+    AddFiles(&paths);
 }
 
 QStringList CKesDoc::FolderKeywords(const QString& path)

@@ -84,6 +84,16 @@ bool IsRecordDrag(const QMimeData* data)
     return data && data->hasFormat(QLatin1String(kRecordDragMimeType));
 }
 
+QStringList DroppedFilePaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
 bool IsOwnRecordDrag(const QMimeData* data)
 {
     if (!IsRecordDrag(data) || !g_dragSourceDoc || !IsOpenDocument(g_dragSourceDoc))

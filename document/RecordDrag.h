@@ -35,3 +35,5 @@ QMimeData* MakeRecordDragData();
 bool IsRecordDrag(const QMimeData* data);
 // The data is the drag of records this process has going on, and its source is still open.
 bool IsOwnRecordDrag(const QMimeData* data);
+// The local files a drop carries, in the order given (other URLs left out).
+QStringList DroppedFilePaths(const QMimeData* data);

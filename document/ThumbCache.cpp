@@ -144,6 +144,8 @@ DIB* CKesDoc::GetThumbnail(std::int32_t id, bool load, QImage* outBitmap)
                 // read here instead
             }
             m_thumbPrefetch.erase(ahead);
+            if (!decoded.stored)
+                return nullptr;  // read a moment ago: nothing there
             image = std::move(decoded.image);
             if (decoded.thumbSize == theApp.m_nThumbSize && decoded.dontScaleUp == theApp.m_bDontScaleThumbUp)
                 bitmap = decoded.bitmap;
@@ -193,8 +195,18 @@ void CKesDoc::PrefetchThumbnails(const std::vector<std::int32_t>& ids)
         int rotation = 0;
         try {
             CThumbSet set(m_mainSet.m_pDatabase, id, true);
-            if (!set.IsOpen() || set.IsEOF() || set.m_THUMBDATA.isEmpty())
+            if (!set.IsOpen())
                 continue;   // GetThumbnail finds out what there is
+            if (set.IsEOF() || set.m_THUMBDATA.isEmpty()) {
+                // Remembered until the cell is drawn, so that every idle pass does not read the
+                // same absent thumbnail again; storing one drops the entry.
+                std::promise<PrefetchedThumb> none;
+                PrefetchedThumb absent;
+                absent.stored = false;
+                none.set_value(std::move(absent));
+                m_thumbPrefetch.emplace(id, none.get_future());
+                continue;
+            }
             bytes = set.m_THUMBDATA;
             rotation = m_mainSet.GetRotation(id);
         } catch (...) {

@@ -44,6 +44,7 @@ inline int ThumbCacheSet(std::int32_t id)
 // record's rotation and its display bitmap at the size asked for. Made there, then owned by
 // the thread that takes it.
 struct PrefetchedThumb {
+    bool stored = true;            // false: the record has no thumbnail bytes (nothing decoded)
     std::unique_ptr<DIB> image;    // null when the bytes could not be decoded
     QImage bitmap;                 // at thumbSize / dontScaleUp
     int thumbSize = 0;

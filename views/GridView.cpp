@@ -9,10 +9,14 @@
 #include "app/MainFrm.h"
 #include "document/KesDoc.h"
 #include "document/RangeHint.h"
+#include "document/RecordDrag.h"
 
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/MessageBox.h"
 
 #include <QAbstractSlider>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -56,6 +60,11 @@ CGridView::CGridView()
         ui.Enable(doc && !theApp.IsBusy() && !doc->m_bReadOnly && doc->m_mainSet.IsOpen() && doc->m_mainSet.CanUpdate() &&
                   GetRowCount() > 0 && (doc->m_selection.Count() > 0 || doc->m_selection.m_nCurrent >= 0));
     });
+    OnCommand(ID_GRID_NEW_RECORD, [this] {
+        if (CKesDoc* doc = GetDocument())
+            doc->NewRecord();
+    });
+    OnUpdateCommand(ID_GRID_NEW_RECORD, [this](CmdUI& ui) { ui.Enable(CanAddRecords()); });
     OnCommand(ID_GRID_ADD_FILES, [this] { OnAddFiles(); });
     OnUpdateCommand(ID_GRID_ADD_FILES, [this](CmdUI& ui) { ui.Enable(CanAddRecords()); });
     OnCommand(ID_GRID_SELECT_NONE, [this] { OnSelectNone(); });
@@ -68,7 +77,6 @@ CGridView::CGridView()
     OnUpdateCommand(ID_GRID_INVERT_SELECTION, notBusy);
     OnCommand(ID_GRID_CLOSE_VIEW, [this] { OnCloseView(); });
     OnUpdateCommand(ID_GRID_CLOSE_VIEW, notBusy);
-    OnCommand(platform::framework::ID_FILE_PRINT_PREVIEW, [this] { m_bRemaximize = theApp.RunPrintPreview(this); });
     theApp.m_gridViews.push_back(this);
 }
 
@@ -284,6 +292,30 @@ void CGridView::OnInitialUpdate()
     CRowView::OnInitialUpdate();
 }
 
+void CGridView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!IsRecordDrag(data) && data->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CGridView::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void CGridView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (IsRecordDrag(data)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (CKesDoc* doc = GetDocument())
+        doc->AddDroppedFiles(DroppedFilePaths(data));
+}
+
 void CGridView::OnUpdate(View* pSender, LPARAM lHint, Object* pHint)
 {
     if (const auto* hint = dynamic_cast<const CRangeHint*>(pHint)) {
@@ -362,7 +394,9 @@ void CGridView::HScrollToColumn(int column)
     // The header's visible right edge counts the scroll offset: laid out, moved, laid out
     // against its new place, and moved again.
     header->LayoutColumns(false);
-    header->move(-header->GetColumn(column).left, 0);
+    const platform::framework::ChildFrame* frame = GetParentFrame();
+    if (!frame || !frame->isMaximized())
+        header->move(-header->GetColumn(column).left, 0);
     header->LayoutColumns(false);
     const int newLeft = header->GetColumn(column).left;
     header->move(-newLeft, 0);
@@ -634,6 +668,11 @@ void CGridView::OnPrintDone()
         m_bRestoreAfterPrint = false;
         UpdateScrollSizes();
     }
+}
+
+void CGridView::OnFilePrintPreview()
+{
+    theApp.RunPrintPreview(this, m_bRemaximize);
 }
 
 void CGridView::OnEndPrintPreview()

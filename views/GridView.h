@@ -50,6 +50,8 @@ public:
     bool PrintOptions();
     bool OnPreparePrinting(platform::framework::PrintInfo& info) override;
     void OnEndPrintPreview() override;
+    // The preview through the application, which says whether to maximise the frame again.
+    void OnFilePrintPreview() override;
     int ClientHeight() const override;
     // Activated: the status bar shows the current record's number and the record count.
     void OnActivateView(bool activate, platform::framework::View* pActivateView, platform::framework::View* pDeactiveView) override;
@@ -93,6 +95,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Files dropped from other programs go to the document's intake; records are taken by
+    // thumbnail windows only.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QColor BandColour(int row) const;

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 using platform::framework::LPARAM;
 using platform::framework::LRESULT;
@@ -639,10 +640,17 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
     }
     case HINT_RECORD_ADDED: {
         UpdateScrollRange();
-        m_emptyCells.RemoveAll(false);  // the positions after it may have moved
-        if (const int p = positionOf(hint->last); p >= 0) {
+        const int p = positionOf(hint->last);
+        // The positions from the new record's on may have moved; those before it have not.
+        if (p >= 0)
+            m_emptyCells.Remove(p, std::numeric_limits<std::int32_t>::max());
+        else
+            m_emptyCells.RemoveAll(false);
+        if (p >= 0) {
             DrawCells(p, p, REDRAW_QUEUE);
-            repaint();
+            // At once, but only the new cell: a record a time must not repaint the window.
+            if (const QRect r = CellRect(p); !r.isEmpty() && isVisible())
+                repaint(r);
         }
         break;
     }
@@ -672,7 +680,10 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
                 m_emptyCells.AddRange(p, p);
             m_pendingCells.Remove(p, p);
         }
-        update();
+        // The cell alone: a scroll has asked for what it exposed, and the current position
+        // stays. A whole window asked for here would be painted again for every record of a
+        // drop.
+        update(CellRect(p));
         break;
     }
     case HINT_FILES_CHANGED:
@@ -843,6 +854,11 @@ void CThumbView::OnEndPrinting(QPainter& dc, PrintInfo& info)
     // A preview renders its pages again whenever asked: the job ends with the preview.
     if (!info.m_bPreview)
         EndPrintJob();
+}
+
+void CThumbView::OnFilePrintPreview()
+{
+    theApp.RunPrintPreview(this, m_bRemaximize);
 }
 
 void CThumbView::OnEndPrintPreview()

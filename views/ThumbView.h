@@ -50,6 +50,8 @@ public:
     void OnPrint(QPainter& dc, platform::framework::PrintInfo& info) override;
     void OnEndPrinting(QPainter& dc, platform::framework::PrintInfo& info) override;
     void OnEndPrintPreview() override;
+    // The preview through the application, which says whether to maximise the frame again.
+    void OnFilePrintPreview() override;
 
     // Cell parts of DrawCell.
     enum CellPart { PART_FRAME = 0, PART_IMAGE = 1, PART_MARKERS = 2, PART_CAPTION = 3 };

@@ -397,18 +397,10 @@ void CThumbView::contextMenuEvent(QContextMenuEvent* event)
 
 void CThumbView::OnDropFiles(const QStringList& paths)
 {
-    if (theApp.IsBusy()) {
+    if (CKesDoc* doc = GetDocument())
+        doc->AddDroppedFiles(paths);
+    else if (theApp.IsBusy())
         platform::framework::Beep();
-        return;
-    }
-    CKesDoc* doc = GetDocument();
-    if (!doc || paths.isEmpty())
-        return;
-    if (theApp.m_pMainWnd) {
-        theApp.m_pMainWnd->raise();
-        theApp.m_pMainWnd->activateWindow();
-    }
-    doc->AddFiles(&paths);
 }
 
 void CThumbView::dragEnterEvent(QDragEnterEvent* event)
@@ -437,12 +429,8 @@ void CThumbView::dropEvent(QDropEvent* event)
         platform::framework::SendMessage(this, WM_KES_DROP_RECORDS, WPARAM(p.x()), LPARAM(p.y()));
         return;
     }
-    QStringList paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
     event->acceptProposedAction();
-    OnDropFiles(paths);
+    OnDropFiles(DroppedFilePaths(data));
 }
 
 void CThumbView::OnActivateView(bool activate, View*, View*)
@@ -552,6 +540,9 @@ void CThumbView::RegisterCommands()
         CKesDoc* doc = GetDocument();
         ui.Enable(doc && doc->Views().size() >= 2 && !theApp.IsBusy());
     });
+    // Print and preview ask PrintOptions through OnPreparePrinting.
+    OnUpdateCommand(platform::framework::ID_FILE_PRINT, notBusy);
+    OnUpdateCommand(platform::framework::ID_FILE_PRINT_PREVIEW, notBusy);
     OnCommandRange(platform::framework::ID_RECORD_FIRST, platform::framework::ID_RECORD_PREV, [this](unsigned id) {
         const int target = RecordCommandTarget(id);
         if (target >= 0)

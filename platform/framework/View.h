@@ -73,7 +73,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
     void OnFilePrint();         // print dialog, then the print flow
-    // Command 57609; a view that must do more around the preview overrides it.
+    // Command 57609; a view that must set its frame up around the preview overrides it.
     virtual void OnFilePrintPreview() { PrintPreview(); }
 
 private:

@@ -213,3 +213,48 @@ TEST_F(RecordWindowsTest, ListWindowsOpenOnceAndAtTheOthersTopRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// A collection document that keeps the commands routed to it.
+class CommandRecordingDoc : public CKesDoc {
+public:
+    bool OnCmdMsg(unsigned id, platform::framework::CmdCode code, platform::framework::CmdUI* pUI) override
+    {
+        if (code == platform::framework::CmdCode::Command)
+            commands.push_back(id);
+        return CKesDoc::OnCmdMsg(id, code, pUI);
+    }
+    std::vector<unsigned> commands;
+};
+
+}  // namespace
+
+TEST_F(RecordWindowsTest, ARecordWithoutKnownImageFactsOpensWithItsProgram)
+{
+    DocTemplate recording(13, [] { return new CommandRecordingDoc; }, [] { return new ChildFrame; },
+                          [] { return new TestListView(theApp.m_thumbViews); });
+    auto* doc = dynamic_cast<CommandRecordingDoc*>(recording.OpenDocumentFile(CreateCollection(Engine::SQLite, QStringLiteral("facts"))));
+    ASSERT_TRUE(doc);
+    // Record 1: an icon whose facts were never read (bit 9 clear, no depth); record 2: 24 bits.
+    Exec(doc, QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (1, -513)"));
+    Exec(doc, QStringLiteral("INSERT INTO KesData (ID, TAGS, BitsPerPixel) VALUES (2, -513, 24)"));
+    ASSERT_TRUE(doc->m_mainSet.Open());
+    theApp.m_pFullTemplate = m_info.get();
+
+    doc->OpenRecord(0);
+    EXPECT_EQ(doc->commands, std::vector<unsigned>{ID_OPEN_WITH_PROGRAM});
+    EXPECT_EQ(doc->m_selection.m_nCurrent, 0);
+    EXPECT_TRUE(theApp.m_infoSheetViews.empty());  // no image window
+
+    doc->commands.clear();
+    doc->OpenRecord(1);
+    EXPECT_TRUE(doc->commands.empty());
+    ASSERT_EQ(theApp.m_infoSheetViews.size(), 1u);
+    EXPECT_EQ(TopInfoSheet(), 2);
+
+    for (platform::framework::View* view : std::vector<platform::framework::View*>(doc->Views()))
+        delete view->GetParentFrame();
+    doc->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

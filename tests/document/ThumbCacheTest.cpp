@@ -196,8 +196,10 @@ TEST_F(ThumbCacheTest, ThumbnailsDecodedElsewhereAreTakenOnceAndNeverOlderThanTh
     const QSize sizes[] = {{200, 100}, {100, 200}, {64, 40}};
     CKesDoc* doc = OpenWith(3, [&](int id) { return sizes[id - 1]; });
     ASSERT_TRUE(doc);
-    doc->PrefetchThumbnails({1, 2, 3, 4});  // record 4 does not exist
-    EXPECT_EQ(doc->m_thumbPrefetch.size(), 3u);
+    doc->PrefetchThumbnails({1, 2, 3, 4});  // record 4 does not exist: remembered as nothing to show
+    EXPECT_EQ(doc->m_thumbPrefetch.size(), 4u);
+    EXPECT_FALSE(doc->GetThumbnail(4, true));
+    EXPECT_FALSE(doc->m_thumbPrefetch.count(4));
 
     // Taken with their bitmaps at the display size, as if read here.
     QImage bitmap;
@@ -223,4 +225,15 @@ TEST_F(ThumbCacheTest, ThumbnailsDecodedElsewhereAreTakenOnceAndNeverOlderThanTh
     DIB* third = doc->GetThumbnail(3, true);
     ASSERT_TRUE(third);
     EXPECT_EQ(QSize(third->GetWidth(), third->GetHeight()), QSize(30, 60));
+
+    // A record found without a thumbnail shows the one stored for it afterwards.
+    Exec(doc, QStringLiteral("INSERT INTO KesData (ID, TAGS) VALUES (4, -1)"));
+    ASSERT_TRUE(doc->m_mainSet.Open());
+    doc->PrefetchThumbnails({4});
+    ASSERT_TRUE(doc->m_thumbPrefetch.count(4));
+    ASSERT_TRUE(doc->m_mainSet.WriteThumbnail(4, replaced.constData(), replaced.size()));
+    Hint(doc, HINT_RECORD_THUMB_CHANGED, 4);
+    DIB* fourth = doc->GetThumbnail(4, true);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(QSize(fourth->GetWidth(), fourth->GetHeight()), QSize(30, 60));
 }

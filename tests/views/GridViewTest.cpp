@@ -7,16 +7,27 @@
 #include "tests/views/PrintTestSupport.h"
 
 #include "app/KesApp.h"
+#include "app/MainFrm.h"
 #include "app/WindowPlacement.h"
 #include "document/RangeHint.h"
+#include "document/RecordDrag.h"
 #include "views/GridFrame.h"
 #include "views/GridHeaderBar.h"
 #include "views/GridView.h"
 #include "views/ReportTemplate.h"
 
+#include "platform/framework/Beep.h"
+#include "platform/framework/CommandTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/FormatMessage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPrintPreviewDialog>
+#include <QTimer>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QAbstractSlider>
 #include <QFontMetrics>
 #include <QImage>
@@ -421,3 +432,100 @@ TEST_F(GridViewTest, InfoSheetStyleHandsOverAndACancelledPrintLeavesNoMode)
 }
 
 }  // namespace
+
+TEST_F(GridViewTest, NewRecordDroppedFilesAndScrollingWhileMaximised)
+{
+    ASSERT_TRUE(MakeCollection(3));
+    CGridView* view = ShowGrid(QSize(520, 300));
+    ASSERT_TRUE(view);
+    using platform::framework::ExecuteCommand;
+    using platform::framework::UpdateCommand;
+
+    // New Record as the thumbnail window does it: a blank record, in the list.
+    EXPECT_TRUE(UpdateCommand(*view, ID_GRID_NEW_RECORD).m_bEnabled);
+    ASSERT_TRUE(ExecuteCommand(*view, ID_GRID_NEW_RECORD));
+    EXPECT_EQ(m_doc->m_mainSet.GetCount(), 4);
+    EXPECT_EQ(m_doc->m_mainSet.FindID(4), 3);
+    m_doc->m_bReadOnly = true;
+    EXPECT_FALSE(UpdateCommand(*view, ID_GRID_NEW_RECORD).m_bEnabled);
+    m_doc->m_bReadOnly = false;
+
+    // Files dropped while an operation runs: a beep and nothing else; records are not taken.
+    auto main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->LoadFrame(IDR_MAINFRAME) && main->OnCreate());
+    theApp.m_pMainWnd = main.get();
+    main->SetProgress(0, 10, true);
+    EXPECT_FALSE(UpdateCommand(*view, ID_GRID_NEW_RECORD).m_bEnabled);
+    const QString file = m_dir.filePath(QStringLiteral("dropped.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(file);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    const auto drop = [view](const QMimeData* data) {
+        QDropEvent event(QPointF(5, 30), Qt::CopyAction, data, Qt::LeftButton, {});
+        event.setAccepted(false);
+        // Straight to the view: the application hands out drop events only during a real drag.
+        static_cast<QObject*>(view)->event(&event);
+        return event.isAccepted();
+    };
+    const int beeps = platform::framework::BeepCount();
+    EXPECT_TRUE(drop(&files));
+    EXPECT_EQ(platform::framework::BeepCount(), beeps + 1);
+    EXPECT_EQ(m_doc->m_mainSet.GetCount(), 4);
+    QMimeData records;
+    records.setData(QLatin1String(kRecordDragMimeType), QByteArray::number(QCoreApplication::applicationPid()) + " 1");
+    EXPECT_FALSE(drop(&records));
+    EXPECT_EQ(platform::framework::BeepCount(), beeps + 1);
+    main->SetProgress(0, 0, false);
+    theApp.m_pMainWnd = nullptr;
+
+    // Maximised, the header still ends one column to the left.
+    m_frame->showMaximized();
+    Settle();
+    CGridHeaderBar* header = m_frame->GetHeader();
+    ASSERT_GE(header->GetColumnCount(), 3);
+    const int w0 = header->GetColumn(0).right - header->GetColumn(0).left;
+    view->OnHScroll(QAbstractSlider::SliderSingleStepAdd, 0);
+    ASSERT_EQ(view->m_nHScroll, 1);
+    EXPECT_EQ(header->x(), -w0);
+}
+
+TEST_F(GridViewTest, PrintPreviewRunsThroughTheApplication)
+{
+    ASSERT_TRUE(MakeCollection(3));
+    CGridView* view = ShowGrid();
+    ASSERT_TRUE(view);
+    auto main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->LoadFrame(IDR_MAINFRAME) && main->OnCreate());
+    theApp.m_pMainWnd = main.get();
+    SetListPrinting(1, 0, 0);
+    m_frame->showMaximized();
+    Settle();
+
+    // The preview closes as soon as it is up; the frame ends maximised as it began.
+    int previews = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&previews] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            ++previews;
+            preview->reject();
+        }
+    });
+    closer.start(10);
+    EXPECT_TRUE(platform::framework::ExecuteCommand(*view, platform::framework::ID_FILE_PRINT_PREVIEW));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(view->m_bRemaximize);
+    EXPECT_TRUE(m_frame->isMaximized());
+
+    // A view that refuses to print: the application says the command failed.
+    SetListPrinting(0, 0, 0);  // the selected records, with none selected or current
+    m_doc->m_selection.RemoveAll(false);
+    m_doc->m_selection.SetCurrent(-1);
+    m_boxes.clear();
+    platform::framework::ExecuteCommand(*view, platform::framework::ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(previews, 1);
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, platform::framework::LoadResourceString(IDS_COMMAND_FAILED));
+    EXPECT_FALSE(view->m_bRemaximize);
+    theApp.m_pMainWnd = nullptr;
+}

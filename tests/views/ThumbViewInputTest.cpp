@@ -11,15 +11,22 @@
 #include "views/ThumbView.h"
 
 #include "app/KesMessages.h"
+#include "app/MainFrm.h"
 
+#include "platform/framework/Beep.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/MenuBuilder.h"
 #include "platform/framework/Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QImage>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 using namespace kes::test;
@@ -423,3 +430,81 @@ TEST_F(ThumbViewInputTest, ARecordDragFromThisProcessIsTakenOneFromAnotherIsRefu
 }
 
 }  // namespace
+
+TEST_F(ThumbViewInputTest, ContextMenuTakesTheRecordUnderThePointAndPostsTheChoice)
+{
+    CommandRecordingView* view = Show(6, 3, 2);
+    ASSERT_TRUE(view);
+    struct Seen {
+        bool shown = false, removedVisible = false, selectAllEnabled = false;
+    };
+    // Chooses `command` in the pop-up once it is up.
+    const auto chooseLater = [](unsigned command, Seen* seen) {
+        QTimer::singleShot(0, [command, seen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            seen->shown = true;
+            QAction* removed = platform::framework::FindCommandAction(menu, ID_CONTEXT_REMOVED);
+            seen->removedVisible = removed && removed->isVisible();
+            QAction* chosen = command ? platform::framework::FindCommandAction(menu, command) : nullptr;
+            seen->selectAllEnabled = chosen && chosen->isEnabled();
+            if (chosen)
+                chosen->trigger();
+            menu->close();
+        });
+    };
+
+    m_doc->m_selection.AddRange(0, 2);
+    Seen seen;
+    chooseLater(ID_SELECT_ALL, &seen);
+    view->OnContextMenu(CellCentre(view, 4), view->mapToGlobal(CellCentre(view, 4)));
+    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.removedVisible);
+    EXPECT_TRUE(seen.selectAllEnabled);
+    EXPECT_EQ(Selected(m_doc), std::vector<std::int32_t>{4});
+    EXPECT_EQ(m_doc->m_selection.m_nCurrent, 4);
+    // The choice arrives as a command afterwards.
+    EXPECT_TRUE(view->commands.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->commands, std::vector<unsigned>{ID_SELECT_ALL});
+    EXPECT_EQ(Selected(m_doc).size(), 6u);
+
+    // Beside the records: nothing selected, no current record.
+    Seen outside;
+    chooseLater(0, &outside);
+    const QPoint past(view->m_nLeftMargin + 3 * theApp.GetThumbCellWidth() + 1, 2);
+    view->OnContextMenu(past, view->mapToGlobal(past));
+    EXPECT_TRUE(outside.shown);
+    EXPECT_TRUE(Selected(m_doc).empty());
+    EXPECT_EQ(m_doc->m_selection.m_nCurrent, -1);
+}
+
+TEST_F(ThumbViewInputTest, FilesDroppedWhileBusyOnlyBeep)
+{
+    CommandRecordingView* view = Show(2, 3, 2);
+    ASSERT_TRUE(view);
+    auto main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->LoadFrame(IDR_MAINFRAME) && main->OnCreate());
+    theApp.m_pMainWnd = main.get();
+    main->SetProgress(0, 10, true);
+    ASSERT_TRUE(theApp.IsBusy());
+
+    const QString file = m_dir.filePath(QStringLiteral("dropped.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(file);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    const int beeps = platform::framework::BeepCount();
+    QDropEvent drop(QPointF(CellCentre(view, 0)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the view: the application hands out drop events only during a real drag.
+    static_cast<QObject*>(view)->event(&drop);
+    EXPECT_EQ(platform::framework::BeepCount(), beeps + 1);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_doc->m_mainSet.GetCount(), 2);
+    std::vector<std::int32_t> ids;
+    ASSERT_TRUE(QueryIdentifiers(m_doc->GetRootDatabase(), QStringLiteral("SELECT ID FROM KesData"), &ids));
+    EXPECT_EQ(ids.size(), 2u);
+
+    main->SetProgress(0, 0, false);
+    theApp.m_pMainWnd = nullptr;
+}
