@@ -100,9 +100,9 @@ void CFullView::RegisterCommands()
 
 void CFullView::OnFilePrintPreview()
 {
-    // The preview may take the maximised state away: the frame is maximised again afterwards.
-    m_bRestoreMaximized = theApp.RunPrintPreview(this);
-    OnEndPrintPreview();
+    // The preview may take the maximised state away: the frame is maximised again when the
+    // preview ends (the flag is set before the modal preview starts).
+    theApp.RunPrintPreview(this, m_bRestoreMaximized);
 }
 
 // ---- zoom -----------------------------------------------------------------------------------------
