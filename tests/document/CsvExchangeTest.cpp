@@ -149,6 +149,23 @@ TEST_P(CsvExchangeTest, ExportWritesTheSelectedRecordsOrTheWholeList)
     EXPECT_EQ(BoxTexts(), QStringList{LoadResourceString(IDS_NOTHING_TO_EXPORT)});
 }
 
+TEST_P(CsvExchangeTest, ARecordThatCannotBeReadEndsTheExport)
+{
+    // Rows are read a stretch of 256 at a time: record 280 goes before its stretch is read.
+    Exec(m_doc, QStringLiteral("INSERT INTO KesData (ID, TAGS, Field1) VALUES (1, 7, 'r')"));
+    for (int step = 1; step < 512; step *= 2)
+        Exec(m_doc, QStringLiteral("INSERT INTO KesData (ID, TAGS, Field1) SELECT ID + %1, 7, 'r' FROM KesData").arg(step));
+    ASSERT_TRUE(m_doc->m_mainSet.Open());
+    std::vector<std::int32_t> ids;
+    for (int p = 0; p < m_doc->m_mainSet.GetCount(); ++p)
+        ids.push_back(m_doc->m_mainSet.GetIDAt(p));
+    ASSERT_EQ(ids.size(), 512u);
+    Exec(m_doc, QStringLiteral("DELETE FROM KesData WHERE ID = 280"));
+    EXPECT_EQ(m_doc->ExportCsvFile(m_csv, ids), 279);
+    EXPECT_EQ(CsvBytes().count('\n'), 279);
+    EXPECT_EQ(BoxTexts(), QStringList{FormatString(IDS_EXPORT_RECORD_UNREADABLE, 279)});
+}
+
 TEST_P(CsvExchangeTest, TextsRoundTripThroughAFile)
 {
     const QStringList tricky{QStringLiteral("tab\there"), QStringLiteral("cr\ronly"), QStringLiteral("  outer blanks  "),
@@ -199,6 +216,11 @@ TEST_P(CsvExchangeTest, APortfolioImportsIntoItsCollection)
     EXPECT_TRUE(Query(m_doc, QStringLiteral("SELECT ID FROM KesP2ID")).empty());
     EXPECT_EQ(FieldTexts(m_doc, 1), (QStringList{"one", "two"}));
     EXPECT_EQ(best->m_mainSet.GetCount(), 0);
+
+    m_doc->m_bReadOnly = true;  // a read-only collection file takes no records, from either window
+    EXPECT_FALSE(m_doc->CanImportCsv());
+    EXPECT_FALSE(best->CanImportCsv());
+    m_doc->m_bReadOnly = false;
 }
 
 TEST_P(CsvExchangeTest, RefusedAndCutValuesAreNamedByLineAndColumn)
