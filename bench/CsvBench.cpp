@@ -47,7 +47,10 @@ public:
         const auto* h = dynamic_cast<const CRangeHint*>(pHint);
         if (!h || h->kind != HINT_RECORD_ADDED)
             return;
-        if (++m_nAdded % std::max(1, m_nTotal / 10) == 0)
+        const int tenth = std::max(1, m_nTotal / 10);
+        const int before = m_nAdded;
+        m_nAdded += h->last - h->first + 1;  // a run of records may come as one range
+        for (int mark = (before / tenth + 1) * tenth; mark <= m_nAdded; mark += tenth)
             m_marks.push_back(Seconds(m_start));
     }
     Clock::time_point m_start;
@@ -87,7 +90,7 @@ QString TextOf(const CKesSet& set, int column, int row)
         return QStringLiteral("%1/%2/20%3").arg(1 + row % 12, 2, 10, QLatin1Char('0')).arg(1 + row % 28, 2, 10, QLatin1Char('0')).arg(10 + row % 10);
     if (set.IsNumericColumn(column))
         return QString::number(row * 7 + column);
-    return QStringLiteral("Text %1, column %2").arg(row).arg(column);
+    return QStringLiteral("Text %1, column %2").arg(row).arg(column).left(std::max(1, set.TextLimit(column)));
 }
 
 Param ParamOf(const CKesSet& set, int column, int row)
@@ -122,7 +125,8 @@ int main(int argc, char** argv)
     while (frame && frame->parentWidget())
         frame = frame->parentWidget();
     frame->resize(1280, 900);
-    frame->show();
+    if (!qEnvironmentVariableIsSet("KES_BENCH_HIDDEN"))
+        frame->show();
     QCoreApplication::processEvents();
     CKesSet& set = doc->m_mainSet;
     const int columns = set.GetColumnCount();

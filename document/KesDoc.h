@@ -204,8 +204,10 @@ public:
     // A record arrived in this document: its cache entry goes, the portfolio documents of a
     // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
     void RecordArrived(std::int32_t id);
-    // The same for several records: the portfolio documents read their sets once.
-    void RecordsArrived(const std::vector<std::int32_t>& ids);
+    // The same for several records: the portfolio documents read their sets once. With
+    // `together`, a run of consecutive identifiers is announced as one range
+    // {HINT_RECORD_ADDED, first, last}, then HINT_MAKE_CURRENT for its last record.
+    void RecordsArrived(const std::vector<std::int32_t>& ids, bool together = false);
 
     // ---- copying records and the field labels (KesDocCopy.cpp) -------------------------------
     // Copies records of `source`'s collection into this one, after asking (message 30241); out

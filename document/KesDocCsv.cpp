@@ -194,7 +194,7 @@ int CKesDoc::ImportCsvFile(const QString& path)
         if (!batchIds.empty()) {
             if (!set.AppendNewIDs(batchIds) && !ReopenKeepingVisible(set, batchIds))
                 LogPrintf("Imported records are not in the list of %s\n", qUtf8Printable(GetTitle()));
-            RecordsArrived(batchIds);
+            RecordsArrived(batchIds, true);
         }
         batchIds.clear();
         return true;

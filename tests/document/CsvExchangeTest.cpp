@@ -29,7 +29,7 @@ public:
     void OnUpdate(platform::framework::View*, platform::framework::LPARAM, platform::framework::Object* pHint) override
     {
         if (const auto* h = dynamic_cast<const CRangeHint*>(pHint); h && h->kind == HINT_RECORD_ADDED) {
-            ++added;
+            added += h->last - h->first + 1;  // a batch is announced as one range
             theApp.m_bAbort = true;
         }
     }
