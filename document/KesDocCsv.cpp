@@ -41,6 +41,24 @@ qsizetype ValueLimit(const CKesSet& set, int column)
     return characters > 0 ? qsizetype(characters) * 4 + 4 : kOtherValueBytes;
 }
 
+// The progress bar moved on only when its thousandth changes: drawing it costs more than a row.
+class CCsvProgress {
+public:
+    explicit CCsvProgress(unsigned text) : m_strText(LoadResourceString(text)) {}
+    void Show(qint64 current, qint64 total)
+    {
+        const qint64 step = total > 0 ? current * 1000 / total : 0;
+        if (step == m_nLastStep)
+            return;
+        m_nLastStep = step;
+        CKesDoc::ShowProgress(long(current), long(total), true, m_strText);
+    }
+
+private:
+    QString m_strText;
+    qint64 m_nLastStep = -1;
+};
+
 }  // namespace
 
 void CKesDoc::RegisterCsvCommands()
@@ -90,14 +108,14 @@ int CKesDoc::ExportCsvFile(const QString& path, const std::vector<std::int32_t>&
         MessageBoxId(IDS_CSV_NOT_WRITTEN, MB_OK | MB_ICONSTOP, path, file.errorString());
         return -1;
     }
-    const QString text = LoadResourceString(IDS_EXPORTING_CSV);
+    CCsvProgress progress(IDS_EXPORTING_CSV);
     const int total = int(ids.size());
     int written = 0;
     bool unreadable = false;
     bool writeFailed = false;
     try {
         for (const std::int32_t id : ids) {
-            ShowProgress(written, total, true, text);
+            progress.Show(written, total);
             if (KesApp().PumpMessages())
                 break;
             if (!m_mainSet.MoveToID(id)) {
@@ -165,7 +183,7 @@ int CKesDoc::ImportCsvFile(const QString& path)
     for (int c = 1; c < columns; ++c)
         limits[size_t(c)] = ValueLimit(set, c);
     const int tags = set.FindColumn(QStringLiteral("TAGS"));
-    const QString text = LoadResourceString(IDS_IMPORTING_CSV);
+    CCsvProgress progress(IDS_IMPORTING_CSV);
 
     std::vector<QString> values(size_t(std::max(columns, 1)));
     QByteArray raw;
@@ -256,7 +274,7 @@ int CKesDoc::ImportCsvFile(const QString& path)
     bool ok = true;
     try {
         while (remaining > 0) {
-            ShowProgress(long(length - remaining), long(length), true, text);
+            progress.Show(length - remaining, length);
             if (KesApp().PumpMessages())
                 break;
             ++line;
