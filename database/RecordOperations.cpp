@@ -231,14 +231,8 @@ bool AddNewRecords(CKesSet& set, std::int32_t* first, bool moreRetries, int coun
     if (count < 1 || (callerSaves && count != 1) || !set.IsOpen() || !set.CanAppend() || !set.GetConnection())
         return false;
     if (callerSaves) {
-        if (!LoadMaxID(set))
+        if (!LoadMaxID(set) || !BeginNewRecord(set, set.m_lMaxID + 1))
             return false;
-        try {
-            set.AddNew();
-            FillBlankRecord(set, set.m_lMaxID + 1);
-        } catch (const Error&) {
-            return false;
-        }
         *first = set.m_lMaxID + 1;
         return true;
     }
@@ -280,6 +274,19 @@ bool AddNewRecords(CKesSet& set, std::int32_t* first, bool moreRetries, int coun
     }
     if (!AddNewIDs(set, *first, count)) {
         set.m_lMaxID = -1;
+        return false;
+    }
+    return true;
+}
+
+bool BeginNewRecord(CKesSet& set, std::int32_t id)
+{
+    if (id < 1 || !set.IsOpen() || !set.CanAppend())
+        return false;
+    try {
+        set.AddNew();
+        FillBlankRecord(set, id);
+    } catch (const Error&) {
         return false;
     }
     return true;

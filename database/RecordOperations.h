@@ -31,6 +31,10 @@ bool LoadMaxID(CKesSet& set);
 // allows 255 attempts instead of 4. False when the set cannot add records or every attempt
 // failed; nothing is then added.
 bool AddNewRecords(CKesSet& set, std::int32_t* first, bool moreRetries, int count, bool callerSaves);
+// Begins the addition of a blank record with identifier `id` (TAGS -1), left pending for the
+// caller to fill and save; the set's lists are not changed. False when the set cannot add
+// records.
+bool BeginNewRecord(CKesSet& set, std::int32_t id);
 // The first identifier of `count` new blank records, or -1.
 std::int32_t AddBlankRecords(CKesSet& set, bool moreRetries, int count);
 // Enters the new records first .. first + count - 1 into the set's lists and makes the first

@@ -113,6 +113,8 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     (void)hooked;
     RegisterSearchCommands();
     RegisterRecordCommands();
+    RegisterCsvCommands();
+    RegisterExchangeCommands();
     RegisterRecordWindowCommands();
     RegisterPortfolioCommands();
 }
@@ -138,6 +140,13 @@ CKesDoc::~CKesDoc()
 void CKesDoc::SetPathName(const QString& path, bool addToRecentFiles)
 {
     const QString title = GetTitle();
+    // The framework names an opened document by the path it opened; a converted old
+    // collection is its new collection file, which is what is saved.
+    if (!m_strConvertedFrom.isEmpty() && path == m_strConvertedFrom) {
+        Document::SetPathName(MakeLongPath(m_strConvertedTo), addToRecentFiles);
+        SetTitle(title);
+        return;
+    }
     Document::SetPathName(MakeLongPath(path), addToRecentFiles);
     SetTitle(title);
 }
@@ -338,12 +347,15 @@ bool CKesDoc::OnOpenDocument(const QString& path)
     if (path.right(4).compare(QLatin1String(".col"), Qt::CaseInsensitive) == 0) {
         if (!Document::OnNewDocument())
             return false;
-        if (!ConvertOldCollection(path)) {
+        QString converted = path;
+        if (!ConvertOldCollection(converted)) {
             SetModifiedFlag(false);
             return false;
         }
+        m_strConvertedFrom = path;
+        m_strConvertedTo = converted;
         AppendToDocList();
-        SetPathName(path, true);
+        SetPathName(converted, true);
         return true;
     }
 
@@ -376,12 +388,6 @@ bool CKesDoc::OnOpenDocument(const QString& path)
     }
     AppendToDocList();
     return true;
-}
-
-bool CKesDoc::ConvertOldCollection(const QString& path)
-{
-    MessageBoxId(IDS_OLD_COLLECTION_UNAVAILABLE, MB_OK | MB_ICONEXCLAMATION, path);
-    return false;
 }
 
 bool CKesDoc::OpenNewDatabase(const QString& collectionPath)

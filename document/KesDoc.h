@@ -94,9 +94,6 @@ public:
     // Dispatches an update hint: this document's own reaction, the other open documents of the
     // collection, then this document's views except the sender.
     void NotifyViews(platform::framework::View* pSender, platform::framework::LPARAM lHint, CRangeHint* pHint);
-    // The old-format conversion; not available here (its outside converter does not exist on
-    // this system).
-    bool ConvertOldCollection(const QString& path);
 
     // ---- thumbnail cache (ThumbCache.cpp) ---------------------------------------------------
     // The record's entry: a hit holds its image; with allocate a free or evicted entry whose
@@ -212,8 +209,10 @@ public:
     // A record arrived in this document: its cache entry goes, the portfolio documents of a
     // collection read their sets again, and HINT_RECORD_ADDED, HINT_MAKE_CURRENT are sent.
     void RecordArrived(std::int32_t id);
-    // The same for several records: the portfolio documents read their sets once.
-    void RecordsArrived(const std::vector<std::int32_t>& ids);
+    // The same for several records: the portfolio documents read their sets once. With
+    // `together`, a run of consecutive identifiers is announced as one range
+    // {HINT_RECORD_ADDED, first, last}, then HINT_MAKE_CURRENT for its last record.
+    void RecordsArrived(const std::vector<std::int32_t>& ids, bool together = false);
 
     // ---- copying records and the field labels (KesDocCopy.cpp) -------------------------------
     // Copies records of `source`'s collection into this one, after asking (message 30241); out
@@ -263,6 +262,38 @@ public:
     // list; false when one of them refused to close.
     bool CloseRecordWindows();
 
+    // ---- CSV exchange (KesDocCsv.cpp) ---------------------------------------------------------
+    // Command 27825: the selected records, or every record of the visible list when none is
+    // selected, into a CSV file the user names.
+    void OnExportCsv();
+    // Writes the records (in this order) as CSV lines; the number written, -1 when the file
+    // cannot be made. Stops at a record that cannot be read (message 30244) and on Esc.
+    int ExportCsvFile(const QString& path, const std::vector<std::int32_t>& ids);
+    // Command 27824: the lines of a CSV file the user picks become new records of the
+    // collection (a portfolio's go to its collection).
+    void OnImportCsv();
+    bool CanImportCsv();
+    // Imports the lines of a CSV file as new records of the root collection, in transactions
+    // of KES_CSV_BATCH_ROWS rows with a save point per row; the number of records imported, -1
+    // when the file cannot be opened. A row that cannot be stored stops the import (message
+    // 170 naming its line); values a field refuses or cuts are named by line and column.
+    int ImportCsvFile(const QString& path);
+
+    // ---- exchange files and old collections (KesDocExchange.cpp) ------------------------------
+    // Command 27806: an exchange file the user picks, imported with its collection information.
+    void OnImportExchangeFile();
+    bool CanImportExchangeFile();
+    // Imports an exchange file into this document; message 170 on failure.
+    bool ImportKst(const QString& path);
+    // Copies the old collection, has the outside converter write an exchange file of the copy,
+    // makes the new collection beside the old one and imports the file into it; on success
+    // `path` names the new collection file. Without the converter (looked for beside the
+    // program only) message 30482.
+    bool ConvertOldCollection(QString& path);
+    // Where the converter is looked for: "exporter.exe" beside the program. Tests name another.
+    static QString OldFormatConverterPath();
+    static void SetOldFormatConverterPath(const QString& path);
+
     // ---- other windows of the document (KesDocRecordWindows.cpp) -----------------------------
     // Commands 27778 and 27779: the thumbnail grid and the grid list, one of each per
     // document; a new one opens at the top record of the other.
@@ -287,6 +318,8 @@ public:
     void OpenThumbnailsIfLast();
 
     bool IsPortfolio() const { return m_pMaster != nullptr; }
+    // The progress bar of the main window, when there is one.
+    static void ShowProgress(long current, long total, bool show, const QString& text = QString());
     bool IsClosePending() const { return m_bClosePending; }
 
     // How the data source chooser is asked: true with the chosen name, false after Cancel.
@@ -367,8 +400,6 @@ private:
     // when the record has no stored location.
     bool ResolveRecordPath(std::int32_t id, QString& stored, QString& resolved);
 
-    // The progress bar of the main window, when there is one.
-    static void ShowProgress(long current, long total, bool show, const QString& text = QString());
     // The record as AddImageFile completes it: camera tags, thumbnail, facts, location, bit 9.
     // `factsStored`: the record was made with the file's facts already.
     bool CompleteImageRecord(std::int32_t id, const QString& path, const DecodedFile& decoded, bool factsStored);
@@ -384,7 +415,11 @@ private:
     void RegisterRecordCommands();  // the commands of KesDocCopy.cpp
     void RegisterPortfolioCommands();
     bool ChoosePortfolio(bool chooseMode, QString* chosen);
+    void RegisterCsvCommands();     // the commands of KesDocCsv.cpp
+    void RegisterExchangeCommands();  // the commands of KesDocExchange.cpp
 
+    QString m_strConvertedFrom;    // an old collection this document was converted from
+    QString m_strConvertedTo;      // the collection file it was converted into
     bool m_bClosePending = false;  // closing waits for the running operation to end
     bool m_bListed = false;        // in theApp.m_docList
 };
@@ -414,6 +449,33 @@ inline constexpr unsigned ID_FIELD_LABELS = 27802;
 inline constexpr unsigned IDS_COLLECTION_FILE_DAMAGED = 30480;
 inline constexpr unsigned IDS_COLLECTION_FILE_NOT_SAVED = 30481;
 inline constexpr unsigned IDS_OLD_COLLECTION_UNAVAILABLE = 30482;
+
+// The exchange commands and their strings.
+inline constexpr unsigned ID_IMPORT_EXCHANGE_FILE = 27806;
+inline constexpr unsigned ID_IMPORT_CSV = 27824;
+inline constexpr unsigned ID_EXPORT_CSV = 27825;
+inline constexpr unsigned IDS_IMPORTING_CSV = 194;
+inline constexpr unsigned IDS_EXPORTING_CSV = 195;
+inline constexpr unsigned IDS_NOT_EXCHANGE_FILE = 30216;
+inline constexpr unsigned IDS_NOTHING_TO_EXPORT = 30243;
+inline constexpr unsigned IDS_EXPORT_RECORD_UNREADABLE = 30244;  // formatted with the records written
+inline constexpr unsigned IDS_STOP_IMPORT_CAPTION = 30279;
+inline constexpr unsigned IDS_STOP_IMPORT = 30280;
+inline constexpr unsigned IDS_IMPORTING_KEYWORDS = 30281;
+inline constexpr unsigned IDS_IMPORTING_RECORDS = 30282;
+inline constexpr unsigned IDS_IMPORTING_FILE_DATA = 30283;
+inline constexpr unsigned IDS_IMPORTING_KEYWORD_LINKS = 30284;
+inline constexpr unsigned IDS_EXCHANGE_FILE_FILTER = 30316;
+inline constexpr unsigned IDS_CSV_LINE_FAILED = 31040;      // line, reason, records imported
+inline constexpr unsigned IDS_CSV_VALUES_NOT_TAKEN = 31041; // the list of values
+inline constexpr unsigned IDS_CSV_NOT_WRITTEN = 31042;      // path, reason
+inline constexpr unsigned IDS_CSV_NOT_READ = 31043;         // path, reason
+inline constexpr unsigned IDS_CSV_VALUE_REFUSED = 31044;    // line, field
+inline constexpr unsigned IDS_CSV_VALUE_CUT = 31045;        // line, field
+inline constexpr unsigned IDS_CSV_MORE_VALUES = 31046;      // how many more
+inline constexpr unsigned IDS_EXCHANGE_WHAT_STAYED = 31047; // records, with file data, with keyword links
+// Rows of a CSV import made permanent together.
+inline constexpr int KES_CSV_BATCH_ROWS = 256;
 
 // The strings of adding, creating and deleting records.
 inline constexpr unsigned IDS_DEFAULT_IMAGE_EXTENSIONS = 5;   // the first half of the default extension list

@@ -161,7 +161,7 @@ void CKesDoc::RecordArrived(std::int32_t id)
     RecordsArrived({id});
 }
 
-void CKesDoc::RecordsArrived(const std::vector<std::int32_t>& ids)
+void CKesDoc::RecordsArrived(const std::vector<std::int32_t>& ids, bool together)
 {
     if (ids.empty())
         return;
@@ -171,6 +171,16 @@ void CKesDoc::RecordsArrived(const std::vector<std::int32_t>& ids)
         const std::vector<CKesDoc*> portfolios = m_portfolioDocs;
         for (CKesDoc* portfolio : portfolios)
             portfolio->ReopenMainSet();
+    }
+    const bool consecutive = ids.back() - ids.front() == std::int32_t(ids.size()) - 1
+        && std::is_sorted(ids.begin(), ids.end());
+    if (together && consecutive && ids.size() > 1) {
+        // One announcement for the run, so that a window draws once for all of it.
+        CRangeHint added(HINT_RECORD_ADDED, ids.front(), ids.back());
+        NotifyViews(nullptr, 0, &added);
+        CRangeHint current(HINT_MAKE_CURRENT, ids.back(), ids.back());
+        NotifyViews(nullptr, 0, &current);
+        return;
     }
     for (const std::int32_t id : ids) {
         CRangeHint added(HINT_RECORD_ADDED, id, id);

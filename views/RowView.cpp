@@ -386,11 +386,15 @@ void CRowView::OnUpdate(View*, LPARAM, Object* pHint)
         if (const int row = RowOfRecord(hint->first); row >= 0)
             InvalidateRows(row, row, 0);
         break;
-    case HINT_RECORD_ADDED:
+    case HINT_RECORD_ADDED: {
+        // A run of new records may be announced at once: each of its rows is drawn again.
         UpdateScrollSizes();
-        if (const int row = RowOfRecord(hint->first); row >= 0)
-            InvalidateRows(row, row, 0);
+        const int a = RowOfRecord(hint->first);
+        const int b = hint->last == hint->first ? a : RowOfRecord(hint->last);
+        if (a >= 0 || b >= 0)
+            InvalidateRows(std::min(a < 0 ? b : a, b < 0 ? a : b), std::max(a, b), 0);
         break;
+    }
     case HINT_RELOAD_ALL:
     case HINT_DATABASE_CHANGED:
         UpdateScrollSizes();

@@ -640,16 +640,23 @@ void CThumbView::OnUpdate(View* pSender, LPARAM, Object* pHint)
     }
     case HINT_RECORD_ADDED: {
         UpdateScrollRange();
-        const int p = positionOf(hint->last);
-        // The positions from the new record's on may have moved; those before it have not.
+        // A hint names one record or a range of records that arrived together.
+        const int a = positionOf(hint->first), b = positionOf(hint->last);
+        const int p = (a >= 0 && b >= 0) ? std::min(a, b) : std::max(a, b);
+        const int q = std::max(a, b);
+        // The positions from the first new record's on may have moved; those before it have not.
         if (p >= 0)
             m_emptyCells.Remove(p, std::numeric_limits<std::int32_t>::max());
         else
             m_emptyCells.RemoveAll(false);
         if (p >= 0) {
-            DrawCells(p, p, REDRAW_QUEUE);
-            // At once, but only the new cell: a record a time must not repaint the window.
-            if (const QRect r = CellRect(p); !r.isEmpty() && isVisible())
+            DrawCells(p, q, REDRAW_QUEUE);
+            // At once, but only the new cells: a record a time must not repaint the window.
+            QRect r;
+            const int shown = (m_nRows + 1) * m_nColumns;
+            for (int i = std::max(p, m_nTopCell); i <= q && i < m_nTopCell + shown; ++i)
+                r = r.united(CellRect(i));
+            if (!r.isEmpty() && isVisible())
                 repaint(r);
         }
         break;
