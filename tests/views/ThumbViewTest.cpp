@@ -173,6 +173,27 @@ TEST_F(ThumbViewTest, CellsAreCompletedOnePerIdlePassInListOrder)
     EXPECT_NE(QColor(after.pixel(view->CellRect(1).left() + 3, view->CellRect(1).top() + 20)), QColor(255, 255, 255));
 }
 
+// Records that arrive together are announced as one range: every new visible cell is queued
+// and then drawn, not only the last one's.
+TEST_F(ThumbViewTest, ARangeOfArrivedRecordsQueuesEveryNewCell)
+{
+    CThumbView* view = Show(2, 3, 2);
+    ASSERT_TRUE(view);
+    RunIdle();
+    ASSERT_EQ(view->m_pendingCells.RangeCount(), 0);
+    CCollectionDatabase* db = m_doc->GetRootDatabase();
+    for (int id = 3; id <= 5; ++id)
+        ASSERT_TRUE(db->Execute(QStringLiteral("INSERT INTO KesData (ID, TAGS, FileName) VALUES (%1, -1, 'r%1.jpg')").arg(id)));
+    const std::vector<std::int32_t> ids{3, 4, 5};
+    ASSERT_TRUE(m_doc->m_mainSet.AppendNewIDs(ids));
+    m_doc->RecordsArrived(ids, true);
+    // The last one became current and was completed at once; positions 2 and 3 wait.
+    EXPECT_EQ(view->m_pendingCells.CRangeSet::Count(), 2);
+    EXPECT_TRUE(view->m_pendingCells.Contains(2) && view->m_pendingCells.Contains(3));
+    EXPECT_EQ(RunIdle(), 2);
+    EXPECT_EQ(view->m_pendingCells.RangeCount(), 0);
+}
+
 TEST_F(ThumbViewTest, ScrollingByARowKeepsTheQueueAPageJumpRequeues)
 {
     CThumbView* view = Show(60, 3, 2);
