@@ -333,14 +333,22 @@ void CReportToolDrawThread::PaintPage(QPainter& dc, const ReportPreviewPage& pag
 {
     QFont fonts[4];
     PreviewFonts(s, fonts);
-    dc.setPen(QPen(Qt::black, 1));
-    dc.setBrush(Qt::NoBrush);
+    // Pens are at least one device pixel wide, whatever the scale; the paper is white.
+    const double scale = std::max(1e-6, dc.transform().m11());
+    const auto pen = [scale](int width) {
+        QPen p(Qt::black, std::max(1.0, width * scale));
+        p.setCosmetic(true);
+        return p;
+    };
+    dc.setPen(pen(1));
+    dc.setBrush(Qt::white);
     dc.drawRect(page.pageRect);
+    dc.setBrush(Qt::NoBrush);
     for (const ReportPreviewPage::Line& line : page.lines) {
-        dc.setPen(QPen(Qt::black, line.width));
+        dc.setPen(pen(line.width));
         dc.drawLine(line.line);
     }
-    dc.setPen(QPen(Qt::black, 1));
+    dc.setPen(pen(1));
     for (const ReportPreviewPage::Text& text : page.texts) {
         dc.setFont(fonts[text.font]);
         dc.drawText(text.rect, text.flags, text.text);
