@@ -298,9 +298,11 @@ bool CRowView::PrintReportPage(QPainter& dc, int page)
         if (!info)
             break;
         int w = ColumnPrintWidth(e);
-        if (x + w > right)
+        // A column wider than the room stands alone on its page (so the page walk placed it),
+        // cut at the right edge.
+        if (x + w > right && x > left)
             break;
-        if (i == n - 1 || i == endColumn - 1)
+        if (i == n - 1 || i == endColumn - 1 || x + w > right)
             w = right - x;
         dc.drawLine(x, y, x, gridBottom);
         const QRect box = QRect(QPoint(x, y), QPoint(x + w, y + m_nColHeadHeight)).adjusted(kCellInset, kCellInset, -kCellInset, -kCellInset);
