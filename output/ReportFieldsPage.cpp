@@ -163,8 +163,7 @@ void CReportFieldsPage::OnInitPage()
                    {IDC_MOVE_UP, &CReportFieldsPage::OnMoveUp}, {IDC_MOVE_DOWN, &CReportFieldsPage::OnMoveDown},
                    {IDC_REMOVE_ALL, &CReportFieldsPage::OnRemoveAll}};
     for (const auto& b : buttons)
-        if (auto* button = ControlAs<QPushButton>(b.id))
-            connect(button, &QPushButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
+        OnCommand(unsigned(b.id), [this, h = b.handler] { (this->*h)(); });
     for (QListWidget* list : {ReportList(), AvailableList()})
         if (list) {
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -300,7 +299,7 @@ void CReportFieldsPage::UpdateButtons()
         bool on;
     } states[] = {{IDC_ADD, b.add}, {IDC_REMOVE_ALL, b.removeAll}, {IDC_REMOVE, b.remove}, {IDC_MOVE_UP, b.moveUp}, {IDC_MOVE_DOWN, b.moveDown}};
     for (const auto& s : states)
-        if (QWidget* button = Control(s.id))
+        if (QWidget* button = GetDlgItem(s.id))
             button->setEnabled(s.on);
 }
 
@@ -356,7 +355,7 @@ void CReportTitlesPage::OnInitPage()
             edit->installEventFilter(this);
         }
     for (int id : {IDC_TITLE_MACROS, IDC_FOOTER_MACROS, IDC_HEADER_MACROS}) {
-        auto* button = static_cast<CMacroButton*>(m_builder.ReplaceControl(id, new CMacroButton));
+        auto* button = static_cast<CMacroButton*>(Controls().ReplaceControl(id, new CMacroButton));
         if (button)
             connect(button, &QPushButton::clicked, this, [this, id] { OnMacroButton(id); });
     }
@@ -375,9 +374,9 @@ void CReportTitlesPage::RefreshControls()
             edit->setText(*e.text);
 }
 
-void CReportTitlesPage::OnKillActive()
+void CReportTitlesPage::CommitFocus()
 {
-    if (QWidget* button = Control(IDC_TITLE_MACROS))
+    if (QWidget* button = GetDlgItem(IDC_TITLE_MACROS))
         button->setFocus(Qt::OtherFocusReason);
     for (int id : {IDC_TITLE, IDC_HEADER, IDC_FOOTER})
         if (QLineEdit* edit = Edit(id); edit && edit->hasFocus())
@@ -444,7 +443,7 @@ QMenu* CReportTitlesPage::MacroMenu(int button)
 
 void CReportTitlesPage::OnMacroButton(int button)
 {
-    QWidget* b = Control(button);
+    QWidget* b = GetDlgItem(button);
     QMenu* menu = MacroMenu(button);
     if (!b || !menu)
         return;

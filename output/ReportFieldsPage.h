@@ -116,7 +116,6 @@ class CReportTitlesPage : public CReportPage {
 public:
     CReportTitlesPage();
     void RefreshControls() override;
-    void OnKillActive() override;
 
     // The pop-up of a macro button (1680, 1682, 1683), which becomes the macro target's
     // button; its commands run OnMenuCommand.
@@ -143,6 +142,7 @@ public:
 
 protected:
     void OnInitPage() override;
+    void CommitFocus() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,56 +2,42 @@
 
 #include "views/ReportTemplate.h"
 
-#include "platform/framework/DialogBuilder.h"
-
-#include <QDialog>
-#include <QPointer>
-#include <QWidget>
-
-#include <vector>
+#include "platform/framework/PropertyPage.h"
+#include "platform/framework/PropertySheet.h"
 
 class CKesDoc;
 class CReportPropertySheet;
 class CRowRptView;
 class QPushButton;
-class QTabWidget;
 
-// Base of the five pages of the report settings sheet: a page built from its dialog template,
-// pointers to the report variables it edits (set by the sheet, not owned) and a refresh flag,
-// set when those variables were replaced behind the page's back and honoured when the page is
-// next shown. Every change a page makes ends with NotifyChanged.
-class CReportPage : public QWidget {
+// Base of the five pages of the report settings sheet: a property page built from its dialog
+// template, pointers to the report variables it edits (set by the sheet, not owned) and a
+// refresh flag, set when those variables were replaced behind the page's back and honoured
+// when the page is next shown. Every change a page makes ends with NotifyChanged.
+class CReportPage : public platform::framework::PropertyPage {
     Q_OBJECT
 public:
-    explicit CReportPage(unsigned templateId, QWidget* parent = nullptr);
-
-    // Builds the controls (once) and runs OnInitPage; false when the template is missing.
-    bool Create();
-    bool IsCreated() const { return m_bCreated; }
-    unsigned TemplateId() const { return m_nTemplateId; }
+    explicit CReportPage(unsigned templateId);
 
     // Reloads the controls from the bound variables.
     virtual void RefreshControls() = 0;
-    // The page becomes the shown one (a stale page reloads first) or stops being it.
-    virtual void OnSetActive();
-    virtual void OnKillActive() {}
+    // A stale page reloads its controls when it becomes the shown one.
+    bool OnSetActive() override;
+    // Leaving the page commits what an edit still holds; never refused.
+    bool OnKillActive() override;
     // Tells the sheet: the view repaints, the settings count as changed.
     void NotifyChanged();
 
-    QWidget* Control(int id) const { return m_builder.Control(id); }
     template <class T>
-    T* ControlAs(int id) const { return m_builder.ControlAs<T>(id); }
+    T* ControlAs(int id) const { return Controls().ControlAs<T>(id); }
 
     bool m_bRefresh = false;
-    CReportPropertySheet* m_pSheet = nullptr;
 
 protected:
+    bool OnInitDialog() override;
     virtual void OnInitPage() {}
-    platform::framework::DialogBuilder m_builder;
-
-private:
-    unsigned m_nTemplateId;
-    bool m_bCreated = false;
+    virtual void CommitFocus() {}  // hands the focus to a control without a commit of its own
+    CReportPropertySheet* ReportSheet() const;
 };
 
 class CReportFieldsPage;
@@ -62,28 +48,28 @@ class CReportTemplatesPage;
 
 // The modeless settings sheet of the row report: five pages (fields, titles, layout, fonts,
 // templates) that write every edit at once into the view's report variables and tell the
-// view synchronously; Restore Defaults and Close below the tabs. Closing the sheet closes the
+// view synchronously; Restore Defaults and Close below the pages. Closing the sheet closes the
 // report window; when the window goes first, the sheet goes with the view and posts nothing.
-class CReportPropertySheet : public QDialog {
+class CReportPropertySheet : public platform::framework::PropertySheet {
     Q_OBJECT
 public:
     explicit CReportPropertySheet(const QString& caption, QWidget* parent = nullptr);
     ~CReportPropertySheet() override;
 
-    // Makes the window under `owner`: refused (false) unless the template store and the owner
-    // view are bound. Hands the pointers to the pages and loads the collection's last settings.
+    // Makes the window, owned by `owner`; false when OnCreate refuses.
     bool Create(QWidget* owner);
+    // Refused unless the template store and the owner view are bound. Hands the pointers to
+    // the pages and loads the collection's last settings.
+    bool OnCreate() override;
+    // The caption and the two own buttons.
+    bool OnInitDialog() override;
     void NotifyView();
     void LoadNamedTemplate(const QString& name);
     void OnRestoreDefaults();
     void OnCloseSheet();
 
-    int PageCount() const { return int(m_pages.size()); }
-    CReportPage* Page(int index) const { return m_pages[std::size_t(index)]; }
-    CReportPage* ActivePage() const;
-    void SetActivePage(int index);
-    QPushButton* RestoreButton() const { return m_pRestore; }
-    QPushButton* CloseButton() const { return m_pClose; }
+    QPushButton* RestoreButton() const { return Button(IDC_RESTORE_DEFAULTS); }
+    QPushButton* CloseButton() const { return Button(IDC_CLOSE_SHEET); }
 
     static constexpr int IDC_RESTORE_DEFAULTS = 1388, IDC_CLOSE_SHEET = 1389;
 
@@ -97,16 +83,8 @@ public:
     CRowRptView* m_pView = nullptr;   // the owner view
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;           // Esc: closes like the system menu
-
-private:
-    void OnTabChanged(int index);
-    std::vector<CReportPage*> m_pages;  // in tab order
-    QTabWidget* m_pTabs = nullptr;
-    QPushButton* m_pRestore = nullptr;
-    QPushButton* m_pClose = nullptr;
-    int m_nActive = -1;
+    // The sheet is closed (its Close button, the system menu, Esc): the report window closes.
+    void reject() override;
 };
 
 inline constexpr unsigned IDS_REPORT_SHEET_CAPTION = 30675;

@@ -85,7 +85,7 @@ void CReportLayoutPage::OnInitPage()
     } edits[] = {{IDC_PAPER_WIDTH, 6}, {IDC_LEFT_MARGIN, 5}, {IDC_COLUMN_WIDTH, 5}, {IDC_TOP_MARGIN, 0}};
     for (const auto& e : edits) {
         auto* edit = new CEditCtrl;
-        if (!edit->SubclassDlgItem(e.id, m_builder)) {
+        if (!edit->SubclassDlgItem(e.id, Controls())) {
             delete edit;
             continue;
         }
@@ -123,10 +123,10 @@ void CReportLayoutPage::RefreshControls()
     }
 }
 
-void CReportLayoutPage::OnKillActive()
+void CReportLayoutPage::CommitFocus()
 {
     // An edit that still has the focus commits its value first.
-    if (QWidget* lines = Control(IDC_LINES))
+    if (QWidget* lines = GetDlgItem(IDC_LINES))
         lines->setFocus(Qt::OtherFocusReason);
     for (int id : {IDC_PAPER_WIDTH, IDC_LEFT_MARGIN, IDC_COLUMN_WIDTH, IDC_TOP_MARGIN})
         if (CEditCtrl* edit = Edit(id); edit && edit->hasFocus())
@@ -280,8 +280,8 @@ void CReportTemplatesPage::OnInitPage()
     {
         const QSignalBlocker block(combo);
         combo->clear();
-        if (m_pSheet)
-            m_pSheet->m_template.EnumTemplates(combo);
+        if (ReportSheet())
+            ReportSheet()->m_template.EnumTemplates(combo);
         combo->setCurrentIndex(-1);
         combo->setEditText(QString());
     }
@@ -289,15 +289,13 @@ void CReportTemplatesPage::OnInitPage()
     EnableButton(IDC_DELETE, false);
     connect(combo, &QComboBox::activated, this, [this](int index) { OnSelectTemplate(index); });
     connect(combo, &QComboBox::editTextChanged, this, [this] { UpdateTemplateButtons(); });
-    if (auto* save = ControlAs<QPushButton>(IDC_SAVE))
-        connect(save, &QPushButton::clicked, this, [this] { OnSaveTemplate(); });
-    if (auto* del = ControlAs<QPushButton>(IDC_DELETE))
-        connect(del, &QPushButton::clicked, this, [this] { OnDeleteTemplate(); });
+    OnCommand(IDC_SAVE, [this] { OnSaveTemplate(); });
+    OnCommand(IDC_DELETE, [this] { OnDeleteTemplate(); });
 }
 
 void CReportTemplatesPage::EnableButton(int id, bool on)
 {
-    if (QWidget* button = Control(id))
+    if (QWidget* button = GetDlgItem(id))
         button->setEnabled(on);
 }
 
@@ -310,10 +308,11 @@ void CReportTemplatesPage::RefreshControls()
     UpdateTemplateButtons();
 }
 
-void CReportTemplatesPage::OnSetActive()
+bool CReportTemplatesPage::OnSetActive()
 {
     RefreshControls();
     m_bRefresh = false;
+    return true;
 }
 
 void CReportTemplatesPage::UpdateTemplateButtons()
@@ -331,18 +330,18 @@ void CReportTemplatesPage::UpdateTemplateButtons()
     }
     EnableButton(IDC_DELETE, true);
     save->setText(LoadKesString(IDS_REPORT_SAVE_EXISTING));
-    save->setEnabled(m_pSheet && m_pSheet->m_bChanged);
+    save->setEnabled(ReportSheet() && ReportSheet()->m_bChanged);
 }
 
 void CReportTemplatesPage::OnSelectTemplate(int index)
 {
     QComboBox* combo = Combo();
-    if (!combo || index < 0 || !m_pSheet)
+    if (!combo || index < 0 || !ReportSheet())
         return;
     const QString name = combo->itemText(index);
-    m_pSheet->LoadNamedTemplate(name);
+    ReportSheet()->LoadNamedTemplate(name);
     NotifyChanged();
-    m_pSheet->m_bChanged = false;
+    ReportSheet()->m_bChanged = false;
     UpdateTemplateButtons();
     m_strCurrent = name;
     EnableButton(IDC_DELETE, true);
@@ -352,10 +351,10 @@ void CReportTemplatesPage::OnSelectTemplate(int index)
 void CReportTemplatesPage::OnSaveTemplate()
 {
     QComboBox* combo = Combo();
-    if (!combo || !m_pSheet)
+    if (!combo || !ReportSheet())
         return;
     const QString name = combo->currentText();
-    if (m_pSheet->m_template.SaveTemplate(name) != 1)
+    if (ReportSheet()->m_template.SaveTemplate(name) != 1)
         return;
     if (FindName(name) < 0) {
         const QSignalBlocker block(combo);
@@ -365,18 +364,18 @@ void CReportTemplatesPage::OnSaveTemplate()
     }
     EnableButton(IDC_SAVE, false);
     EnableButton(IDC_DELETE, true);
-    m_pSheet->m_bChanged = false;
+    ReportSheet()->m_bChanged = false;
     // Saving tidies the column list.
-    m_pSheet->m_pFieldsPage->m_bRefresh = true;
+    ReportSheet()->m_pFieldsPage->m_bRefresh = true;
 }
 
 void CReportTemplatesPage::OnDeleteTemplate()
 {
     QComboBox* combo = Combo();
-    if (!combo || !m_pSheet)
+    if (!combo || !ReportSheet())
         return;
     const QString name = combo->currentText();
-    if (m_pSheet->m_template.DeleteTemplate(name) == 0)
+    if (ReportSheet()->m_template.DeleteTemplate(name) == 0)
         return;
     const QSignalBlocker block(combo);
     if (const int index = FindName(name); index >= 0)
@@ -386,5 +385,5 @@ void CReportTemplatesPage::OnDeleteTemplate()
     combo->setEditText(QString());
     EnableButton(IDC_SAVE, false);
     EnableButton(IDC_DELETE, false);
-    m_pSheet->m_bChanged = false;
+    ReportSheet()->m_bChanged = false;
 }

@@ -14,7 +14,6 @@ class CReportLayoutPage : public CReportPage {
 public:
     CReportLayoutPage();
     void RefreshControls() override;
-    void OnKillActive() override;
 
     // A measure typed in inches as thousandths: read as a number, rounded to the nearest
     // thousandth, without its sign; 0 when the text is no number.
@@ -46,6 +45,7 @@ public:
 
 protected:
     void OnInitPage() override;
+    void CommitFocus() override;
 
 private:
     CEditCtrl* Edit(int id) const;
@@ -80,7 +80,7 @@ class CReportTemplatesPage : public CReportPage {
 public:
     CReportTemplatesPage();
     void RefreshControls() override;
-    void OnSetActive() override;
+    bool OnSetActive() override;
 
     void UpdateTemplateButtons();
     void OnSelectTemplate(int index);

@@ -140,7 +140,7 @@ TEST_F(RowReportWindowTest, OpensOnceThroughItsTemplateAndRedrawsAChange)
     // A change on the titles page is drawn.
     CReportPropertySheet& sheet = view->m_sheet;
     sheet.SetActivePage(1);
-    auto* titles = dynamic_cast<CReportTitlesPage*>(sheet.ActivePage());
+    auto* titles = dynamic_cast<CReportTitlesPage*>(sheet.GetActivePage());
     ASSERT_TRUE(titles);
     titles->ControlAs<QLineEdit>(CReportTitlesPage::IDC_TITLE)->setText(QStringLiteral("Something else entirely"));
     titles->OnEditKillFocus(CReportTitlesPage::IDC_TITLE);
@@ -244,7 +244,7 @@ TEST_F(RowReportWindowTest, TheSheetRefusesToOpenUnbound)
     CRowRptView view;
     sheet.m_pView = &view;
     EXPECT_FALSE(sheet.Create(&owner));  // the store still unbound
-    EXPECT_EQ(sheet.findChildren<QTabWidget*>().size(), 0);
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 // ---- the pages ----------------------------------------------------------------------------------
@@ -255,7 +255,7 @@ TEST_F(RowReportWindowTest, LayoutPageTakesMeasuresWithTheirMinimumsAndTheStores
     ASSERT_TRUE(view);
     CReportPropertySheet& sheet = view->m_sheet;
     sheet.SetActivePage(2);
-    auto* page = dynamic_cast<CReportLayoutPage*>(sheet.ActivePage());
+    auto* page = dynamic_cast<CReportLayoutPage*>(sheet.GetActivePage());
     ASSERT_TRUE(page);
     using P = CReportLayoutPage;
     // Column width 1200 and left margin 500 unless a case says otherwise; paper 8500.
@@ -324,7 +324,7 @@ TEST_F(RowReportWindowTest, TemplatesPageButtonsFollowTheNameAndTheChangedFlag)
     view->m_strTitle = QStringLiteral("Stored one");
     ASSERT_EQ(sheet.m_template.SaveTemplate(QStringLiteral("Weekly")), 1);
     sheet.SetActivePage(4);
-    auto* page = dynamic_cast<CReportTemplatesPage*>(sheet.ActivePage());
+    auto* page = dynamic_cast<CReportTemplatesPage*>(sheet.GetActivePage());
     ASSERT_TRUE(page);
     auto* combo = page->ControlAs<QComboBox>(CReportTemplatesPage::IDC_NAME);
     auto* save = page->ControlAs<QPushButton>(CReportTemplatesPage::IDC_SAVE);
@@ -360,7 +360,7 @@ TEST_F(RowReportWindowTest, TemplatesPageButtonsFollowTheNameAndTheChangedFlag)
     EXPECT_TRUE(del->isEnabled());
     EXPECT_TRUE(sheet.m_pTitlesPage->m_bRefresh);
     sheet.SetActivePage(3);
-    sheet.ActivePage()->NotifyChanged();
+    dynamic_cast<CReportPage*>(sheet.GetActivePage())->NotifyChanged();
     sheet.SetActivePage(4);
     EXPECT_TRUE(save->isEnabled());
 
@@ -382,7 +382,7 @@ TEST_F(RowReportWindowTest, RestoreDefaultsRefreshesTheShownPageAndMarksTheOther
     ASSERT_TRUE(view);
     CReportPropertySheet& sheet = view->m_sheet;
     sheet.SetActivePage(1);
-    auto* titles = dynamic_cast<CReportTitlesPage*>(sheet.ActivePage());
+    auto* titles = dynamic_cast<CReportTitlesPage*>(sheet.GetActivePage());
     view->m_strTitle = QStringLiteral("Mine");
     titles->RefreshControls();
     sheet.RestoreButton()->click();
@@ -399,7 +399,7 @@ TEST_F(RowReportWindowTest, TitlesPageInsertsMacrosIntoTheButtonsEditAndSetsAlig
     ASSERT_TRUE(view);
     CReportPropertySheet& sheet = view->m_sheet;
     sheet.SetActivePage(1);
-    auto* page = dynamic_cast<CReportTitlesPage*>(sheet.ActivePage());
+    auto* page = dynamic_cast<CReportTitlesPage*>(sheet.GetActivePage());
     ASSERT_TRUE(page);
     using T = CReportTitlesPage;
     view->m_strFooter = QStringLiteral("Page  of report");
@@ -437,7 +437,7 @@ TEST_F(RowReportWindowTest, FieldsPageShowsWhatTheListNamesAndKeepsTheRest)
     CReportPropertySheet& sheet = view->m_sheet;
     view->m_columns = {99, 2, 7, 7};
     CReportFieldsPage* page = sheet.m_pFieldsPage;
-    ASSERT_EQ(sheet.ActivePage(), page);
+    ASSERT_EQ(sheet.GetActivePage(), page);
     page->RefreshControls();
     QListWidget* report = page->ReportList();
     ASSERT_TRUE(report);
@@ -448,8 +448,8 @@ TEST_F(RowReportWindowTest, FieldsPageShowsWhatTheListNamesAndKeepsTheRest)
     page->OnRemoveColumns();
     EXPECT_EQ(view->m_columns, (std::vector<int>{99, 7, 7}));
     page->UpdateButtons();
-    EXPECT_FALSE(page->Control(CReportFieldsPage::IDC_ADD)->isEnabled());
-    EXPECT_TRUE(page->Control(CReportFieldsPage::IDC_REMOVE_ALL)->isEnabled());
+    EXPECT_FALSE(page->GetDlgItem(CReportFieldsPage::IDC_ADD)->isEnabled());
+    EXPECT_TRUE(page->GetDlgItem(CReportFieldsPage::IDC_REMOVE_ALL)->isEnabled());
 }
 
 }  // namespace
