@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     kes::bench::PrepareEnvironment(dir);
     platform::framework::EventHost host(argc, argv);
+    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     const int entries = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int runs = argc > 2 ? std::max(3, std::atoi(argv[2])) : 50;
     const ReportPreviewSettings settings = Settings(entries);
@@ -79,6 +80,15 @@ int main(int argc, char** argv)
     }
     std::printf("%d entries, %d pages, %d runs each, client %dx%d\n", entries, last, runs, kClient.width(), kClient.height());
 
+    // Both threads draw each page once first: their font caches are their own.
+    for (const int pageNumber : {1, last}) {
+        CReportToolDrawThread::RenderPage(settings, kClient, Qt::white, pageNumber);
+        std::atomic<int> current{pageNumber}, count{1000};
+        CReportToolDrawThread thread(nullptr, QRect(QPoint(0, 0), kClient), &current, &count);
+        thread.m_settings = settings;
+        thread.Start();
+        thread.Join();
+    }
     for (const int pageNumber : {1, last}) {
         std::vector<double> inline_, worker;
         for (int r = 0; r < runs; ++r) {

@@ -4,12 +4,18 @@
 #include "views/ReportTemplate.h"
 #include "views/TextFit.h"
 
+#include "platform/framework/PoolJob.h"
+
 #include <QFontMetrics>
 #include <QMetaObject>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 std::atomic<bool> CReportToolDrawThread::s_bHoldForTest{false};
 
@@ -17,6 +23,19 @@ namespace {
 
 constexpr int kSingle = Qt::TextSingleLine;
 constexpr int kTallest = 1 << 24;  // room below a box when measuring
+
+// The one thread the previews are drawn on, kept while the application object lives (and
+// ended with it, before Qt's own per-thread data goes).
+QThreadPool& PreviewThread()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+    }
+    return *pool;
+}
 
 // A painter's text measures with the four preview fonts.
 class PainterMeasure : public ReportTextMeasure {
@@ -65,9 +84,16 @@ CReportToolDrawThread::~CReportToolDrawThread()
 
 void CReportToolDrawThread::Start()
 {
-    if (m_thread.joinable())
+    if (m_bStarted)
         return;
-    m_thread = std::thread([this] { InitInstance(); });
+    m_bStarted = true;
+    platform::framework::StartPoolJob(PreviewThread(), [this] {
+        InitInstance();
+        // Told under the lock: once Join has seen it, nothing here touches the worker again.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bDone = true;
+        m_done.notify_all();
+    });
 }
 
 void CReportToolDrawThread::Stop()
@@ -78,8 +104,10 @@ void CReportToolDrawThread::Stop()
 
 void CReportToolDrawThread::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_bStarted)
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_bDone; });
 }
 
 bool CReportToolDrawThread::InitInstance()

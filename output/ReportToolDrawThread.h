@@ -8,8 +8,9 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 class QObject;
@@ -78,7 +79,12 @@ struct ReportPreviewPage {
 // Shared with the user-interface thread: the cancel flag, set by Stop; the view's page and page
 // count, written through the two atomics given at construction; nothing else. The settings
 // are the worker's own copy, made before Start. The image is read by the view only after the
-// thread has been joined (Stop or Join).
+// worker has been joined (Stop or Join).
+//
+// The drawing runs on one long-lived thread kept for the previews (a pool of one), not on a
+// thread made for each page: text drawing off the user-interface thread keeps its fonts per
+// thread, and a new thread would load them again for every page. Join waits for the end of
+// this worker's page.
 class CReportToolDrawThread {
 public:
     // `view` receives the hand-back (`onDone` on its thread, queued); `client` is the view's
@@ -88,9 +94,9 @@ public:
     CReportToolDrawThread(const CReportToolDrawThread&) = delete;
     CReportToolDrawThread& operator=(const CReportToolDrawThread&) = delete;
 
-    void Start();   // runs InitInstance on a thread of its own
+    void Start();   // runs InitInstance on the previews' thread
     void Stop();    // cancel, then wait for the end
-    void Join();    // wait for the end
+    void Join();    // wait for the end (at once when never started)
     bool Finished() const { return m_bFinished.load(std::memory_order_acquire); }
     bool Cancelled() const { return m_bCancelled; }  // after Join: stopped before the end
 
@@ -143,7 +149,10 @@ private:
     std::atomic<bool> m_bCancel{false};       // the cancel event
     std::atomic<bool> m_bFinished{false};     // InitInstance has returned
     bool m_bCancelled = false;                // written by the worker before m_bFinished
-    std::thread m_thread;
+    bool m_bStarted = false;                  // Start ran (user-interface thread only)
+    std::mutex m_mutex;                       // guards m_bDone
+    std::condition_variable m_done;
+    bool m_bDone = false;                     // the job has returned
 };
 
 inline constexpr unsigned IDS_REPORT_SAMPLE_TEXT = 30440;
