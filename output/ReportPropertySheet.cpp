@@ -79,6 +79,7 @@ bool CReportPropertySheet::Create(QWidget* owner)
     if (!m_template.IsBound() || !m_pView)
         return false;
     setParent(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);  // the report window keeps the activation
     return PropertySheet::Create();
 }
 

@@ -15,6 +15,7 @@
 #include <QAction>
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -26,6 +27,7 @@ using platform::framework::WPARAM;
 CRowRptView::CRowRptView() : m_sheet(QStringLiteral("Custom Report Dialog"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::ArrowCursor);
     OnCommand(ID_REPORT_PREV_PAGE, [this] { OnPrevPage(); });
     OnUpdateCommand(ID_REPORT_PREV_PAGE, [this](platform::framework::CmdUI& ui) { ui.Enable(CanPrevPage()); });
     OnCommand(ID_REPORT_NEXT_PAGE, [this] { OnNextPage(); });
@@ -74,11 +76,14 @@ void CRowRptView::OnInitialUpdate()
     if (!m_sheet.Create(this))
         return;
     ++m_nSettingsChange;
-    m_sheet.adjustSize();
-    const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
-    m_sheet.move(SheetPosition(onScreen, m_sheet.frameGeometry().size()));
-    m_sheet.setAttribute(Qt::WA_ShowWithoutActivating);
-    m_sheet.show();
+    // Placed again once the frame has its own place (it is activated after this).
+    const auto place = [this] {
+        m_sheet.adjustSize();
+        const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
+        m_sheet.move(SheetPosition(onScreen, m_sheet.frameGeometry().size()));
+    };
+    place();
+    QMetaObject::invokeMethod(this, place, Qt::QueuedConnection);
 }
 
 QPoint CRowRptView::SheetPosition(const QRect& viewOnScreen, const QSize& sheet)
@@ -109,11 +114,11 @@ CRowRptView::PageKey CRowRptView::CurrentKey() const
 void CRowRptView::OnDraw(QPainter& dc)
 {
     const PageKey want = CurrentKey();
+    // Until the new page comes, the last one stays (after a resize, on the background).
+    if (m_page.isNull() || m_page.size() != size())
+        dc.fillRect(rect(), palette().window());
     if (!m_page.isNull())
         dc.drawImage(0, 0, m_page);
-    if (m_page.isNull() || m_page.size() != size()) {
-        dc.fillRect(rect(), palette().window());
-    }
     if (!m_page.isNull() && m_pageKey == want)
         return;
     if (m_pWorker && m_workerKey == want)
