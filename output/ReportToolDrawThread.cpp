@@ -124,8 +124,10 @@ bool CReportToolDrawThread::InitInstance()
             m_pPageCount->store(page.pageCount);
     }
     m_bFinished.store(true, std::memory_order_release);
-    if (!page.cancelled && m_pView && m_onDone)
-        QMetaObject::invokeMethod(m_pView, m_onDone, Qt::QueuedConnection);
+    // By name, so that Qt itself makes and delivers the call (its hand-over between threads is
+    // its own), and the view learns which worker is done.
+    if (!page.cancelled && m_pView)
+        QMetaObject::invokeMethod(m_pView, "OnPreviewDone", Qt::QueuedConnection, Q_ARG(quint64, m_nSerial));
     return false;
 }
 

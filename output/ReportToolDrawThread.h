@@ -87,8 +87,9 @@ struct ReportPreviewPage {
 // this worker's page.
 class CReportToolDrawThread {
 public:
-    // `view` receives the hand-back (`onDone` on its thread, queued); `client` is the view's
-    // client size; page and pageCount are the view's.
+    // `view` receives the hand-back: a queued call of its invokable OnPreviewDone(quint64)
+    // with m_nSerial; `client` is the view's client rectangle; page and pageCount are the
+    // view's.
     CReportToolDrawThread(QObject* view, const QRect& client, std::atomic<int>* page, std::atomic<int>* pageCount);
     ~CReportToolDrawThread();  // Stop
     CReportToolDrawThread(const CReportToolDrawThread&) = delete;
@@ -136,7 +137,7 @@ public:
     ReportPreviewSettings m_settings;         // the worker's own copy
     QColor m_background = Qt::white;          // the view's background
     QImage m_image;                           // the finished page (read after Join)
-    std::function<void()> m_onDone;           // queued to the view's thread at the end
+    quint64 m_nSerial = 0;                    // handed back to the view
 
     // For tests: while set, a started worker waits before drawing (still cancellable).
     static std::atomic<bool> s_bHoldForTest;

@@ -166,7 +166,7 @@ void CRowRptView::StartPreview(const PageKey& key)
     worker->m_settings = PreviewSettings();
     worker->m_background = palette().window().color();
     const quint64 serial = ++m_nWorkerSerial;
-    worker->m_onDone = [this, serial] { OnPreviewDone(serial); };
+    worker->m_nSerial = serial;
     m_workerKey = key;
     m_pWorker = std::move(worker);
     ++m_nWorkersStarted;

@@ -47,6 +47,9 @@ public:
     bool SaveAndStopPreview() override;
     // Stops the running worker and waits for it.
     void StopPreview();
+    // A worker's hand-back (queued from its thread): its page is shown when it is still the
+    // running one.
+    Q_INVOKABLE void OnPreviewDone(quint64 serial);
 
     // The worker's copy of the present settings (made on this thread).
     ReportPreviewSettings PreviewSettings() const;
@@ -86,7 +89,6 @@ private:
     };
     PageKey CurrentKey() const;
     void StartPreview(const PageKey& key);
-    void OnPreviewDone(quint64 serial);
     void UpdatePageButtons();
 
     std::unique_ptr<CReportToolDrawThread> m_pWorker;  // the running worker, or none
