@@ -359,7 +359,8 @@ ReportPreviewPage CReportToolDrawThread::DrawPreview(const ReportPreviewSettings
     return out;
 }
 
-void CReportToolDrawThread::PaintPage(QPainter& dc, const ReportPreviewPage& page, const ReportPreviewSettings& s)
+bool CReportToolDrawThread::PaintPage(QPainter& dc, const ReportPreviewPage& page, const ReportPreviewSettings& s,
+                                      const std::atomic<bool>* cancel)
 {
     QFont fonts[4];
     PreviewFonts(s, fonts);
@@ -380,9 +381,12 @@ void CReportToolDrawThread::PaintPage(QPainter& dc, const ReportPreviewPage& pag
     }
     dc.setPen(pen(1));
     for (const ReportPreviewPage::Text& text : page.texts) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
         dc.setFont(fonts[text.font]);
         dc.drawText(text.rect, text.flags, text.text);
     }
+    return true;
 }
 
 QImage CReportToolDrawThread::RenderPage(const ReportPreviewSettings& s, const QSize& client, const QColor& background,
@@ -400,8 +404,8 @@ QImage CReportToolDrawThread::RenderPage(const ReportPreviewSettings& s, const Q
     PainterMeasure measure(dc, fonts);
     const QRect pageRect = PageRect(client, s.paperWidth);
     ReportPreviewPage page = DrawPreview(s, currentPage, pageRect, measure, cancel);
-    if (!page.cancelled)
-        PaintPage(dc, page, s);
+    if (!page.cancelled && !PaintPage(dc, page, s, cancel))
+        page.cancelled = true;
     dc.end();
     if (result)
         *result = std::move(page);

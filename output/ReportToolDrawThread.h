@@ -120,8 +120,10 @@ public:
     // page draws. Entries naming no field of the collection are skipped.
     static ReportPreviewPage DrawPreview(const ReportPreviewSettings& s, int currentPage, const QRect& pageRect,
                                          ReportTextMeasure& measure, const std::atomic<bool>* cancel = nullptr);
-    // Paints a laid-out page with the settings' fonts on a painter set to logical units.
-    static void PaintPage(QPainter& dc, const ReportPreviewPage& page, const ReportPreviewSettings& s);
+    // Paints a laid-out page with the settings' fonts on a painter set to logical units; false
+    // when cancelled on the way (between two texts).
+    static bool PaintPage(QPainter& dc, const ReportPreviewPage& page, const ReportPreviewSettings& s,
+                          const std::atomic<bool>* cancel = nullptr);
     // The whole worker's job on the calling thread: an image of the client size.
     static QImage RenderPage(const ReportPreviewSettings& s, const QSize& client, const QColor& background, int currentPage,
                              ReportPreviewPage* result = nullptr, const std::atomic<bool>* cancel = nullptr);
