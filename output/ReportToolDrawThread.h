@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -101,7 +100,7 @@ public:
     bool Finished() const { return m_bFinished.load(std::memory_order_acquire); }
     bool Cancelled() const { return m_bCancelled; }  // after Join: stopped before the end
 
-    // Draws the page into m_image; false always (one page per thread).
+    // Draws the page into m_image; false always (one page per worker).
     bool InitInstance();
 
     // The preview form of the report macros: %C/%c the document's title, %F, %f, %N, %n and
@@ -114,7 +113,7 @@ public:
                            const QString& ellipsis);
     // The paper's logical units: the page rectangle inside a client area of this size.
     static QRect PageRect(const QSize& client, int paperWidth);
-    // Logical units of the paper per device pixel of a client area (isotropic).
+    // Device pixels per logical unit of the paper in a client area of this size (both axes).
     static double Scale(const QSize& client, int paperWidth);
     // The layout of one page: pagination up to the page after `currentPage`, then what the
     // page draws. Entries naming no field of the collection are skipped.
