@@ -9,6 +9,8 @@
 #include "database/OperationProgress.h"
 #include "document/KesDoc.h"
 #include "media/IomegaDrives.h"
+#include "output/RowRptFrame.h"
+#include "output/RowRptView.h"
 #include "views/FullFrame.h"
 #include "views/FullView.h"
 #include "views/GridFrame.h"
@@ -272,6 +274,8 @@ void CKesApp::RegisterDocTemplates()
         KEYWORDS_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CKeywFrame; }, [] { return new CKeywordsView; }));
     m_pFullTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         FULL_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CFullFrame; }, [] { return new CFullView; }));
+    m_pRowReportTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        ROW_REPORT_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CRowRptFrame; }, [] { return new CRowRptView; }));
 }
 
 // ---- file commands and the collections folder ----------------------------------------------

@@ -1,4 +1,5 @@
 #include "KesDoc.h"
+#include "RecordWindows.h"
 
 #include "CollectionFile.h"
 #include "RangeHint.h"
@@ -643,7 +644,9 @@ bool CKesDoc::SaveModified()
 
 bool CKesDoc::CanCloseFrame(ChildFrame* frame)
 {
-    // The row report window's own answer joins here with its view.
+    // The row report window keeps its settings and stops its preview first.
+    if (auto* report = frame ? dynamic_cast<IReportWindow*>(frame->GetActiveView()) : nullptr)
+        return report->SaveAndStopPreview();
     const bool ok = Document::CanCloseFrame(frame);
     if (KesApp().IsBusy())
         return false;

@@ -28,6 +28,7 @@ class CRangeHint;
 // The commands that open the document's windows.
 inline constexpr unsigned ID_VIEW_THUMBNAILS = 27778;
 inline constexpr unsigned ID_VIEW_GRID = 27779;
+inline constexpr unsigned ID_ROW_REPORT = 27863;  // open or bring up the row report window
 inline constexpr unsigned ID_VIEW_INFO_SHEET = 27780;
 inline constexpr unsigned ID_VIEW_KEYWORDS = 27781;
 inline constexpr unsigned ID_VIEW_FULL_IMAGE = 27782;
@@ -299,6 +300,7 @@ public:
     // document; a new one opens at the top record of the other.
     void OnViewThumbnails();
     void OnViewGrid();
+    void OnRowReport();  // the document's one row report window
     // Commands 27780 to 27782: the record windows of the current or the selected records, at
     // most "RecViews" ("FullViews" for full images) at once, the first selected on top.
     void OpenRecordWindows(unsigned command);

@@ -49,6 +49,8 @@ void CKesDoc::RegisterRecordWindowCommands()
     OnUpdateCommand(ID_VIEW_THUMBNAILS, [](CmdUI& ui) { ui.Enable(theApp.m_pThumbTemplate != nullptr); });
     OnCommand(ID_VIEW_GRID, [this] { OnViewGrid(); });
     OnUpdateCommand(ID_VIEW_GRID, [](CmdUI& ui) { ui.Enable(theApp.m_pGridTemplate != nullptr); });
+    OnCommand(ID_ROW_REPORT, [this] { OnRowReport(); });
+    OnUpdateCommand(ID_ROW_REPORT, [](CmdUI& ui) { ui.Enable(theApp.m_pRowReportTemplate != nullptr && !theApp.IsBusy()); });
     // A window kind whose view is not part of the program yet stays disabled.
     for (unsigned id : {ID_VIEW_INFO_SHEET, ID_VIEW_KEYWORDS, ID_VIEW_FULL_IMAGE}) {
         OnCommand(id, [this, id] { OpenRecordWindows(id); });
@@ -101,6 +103,23 @@ void CKesDoc::OnViewThumbnails()
 void CKesDoc::OnViewGrid()
 {
     OpenListWindow(theApp.m_pGridTemplate, theApp.m_gridViews, theApp.m_thumbViews);
+}
+
+void CKesDoc::OnRowReport()
+{
+    if (theApp.IsBusy() || !theApp.m_pRowReportTemplate)
+        return;
+    for (View* view : Views()) {
+        if (!dynamic_cast<IReportWindow*>(view))
+            continue;
+        if (ChildFrame* frame = view->GetParentFrame()) {
+            frame->ActivateFrame();
+            frame->SetActiveView(view);
+        }
+        return;
+    }
+    if (ChildFrame* frame = theApp.m_pRowReportTemplate->CreateNewFrame(this))
+        theApp.m_pRowReportTemplate->InitialUpdateFrame(frame, this, true);
 }
 
 int CKesDoc::ViewCount() const

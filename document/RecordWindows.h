@@ -18,3 +18,11 @@ public:
     virtual ~IRecordWindow() = default;
     virtual std::int32_t GetWindowRecordID() const = 0;
 };
+
+// The row report window's view: asked by the document before the window closes to keep its
+// settings as the collection's last ones and to stop its preview. False keeps the window.
+class IReportWindow {
+public:
+    virtual ~IReportWindow() = default;
+    virtual bool SaveAndStopPreview() = 0;
+};

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,6 +41,18 @@ bool CReportTemplate::IsBound() const
     return m_pTitle && m_pHeader && m_pFooter && m_pFont && m_pHeaderLoc && m_pFooterLoc && m_pTitleSize && m_pColSize
         && m_pHFSize && m_pDataSize && m_pPaperWidth && m_pLeftMargin && m_pTopMargin && m_pLines && m_pColumnWidth
         && m_pDoc && m_pColumns;
+}
+
+QFont CReportTemplate::ReportFont(const QString& face, int points)
+{
+    QFont font(face.isEmpty() ? QString::fromLatin1(kDefaultFont) : face);
+    font.setPixelSize(std::max(1, points * 1000 / 72));
+    return font;
+}
+
+bool CReportTemplate::ColumnsFit(int paperWidth, int leftMargin, int columnWidth)
+{
+    return qint64(paperWidth) >= (qint64(columnWidth) + leftMargin) * 2 + 10;
 }
 
 QString CReportTemplate::SlotName(int slot)
@@ -122,9 +135,8 @@ int CReportTemplate::Load(const QString& key)
     *m_pColumnWidth = number("_COLW", kDefaultColumnWidth);
     if (*m_pPaperWidth < kMinPaperWidth || *m_pPaperWidth > kMaxPaperWidth)
         *m_pPaperWidth = kDefaultPaperWidth;
-    // Columns that cannot fit the paper: the whole set of defaults. Counted in 64 bits, so that
-    // no stored width wraps round into a pass.
-    if (qint64(*m_pPaperWidth) < (qint64(*m_pColumnWidth) + *m_pLeftMargin) * 2 + 10) {
+    // Columns that cannot fit the paper: the whole set of defaults.
+    if (!ColumnsFit(*m_pPaperWidth, *m_pLeftMargin, *m_pColumnWidth)) {
         m_pColumns->clear();
         return SetDefaults();
     }

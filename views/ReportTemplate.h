@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -56,13 +57,20 @@ public:
     // Leading and trailing page breaks dropped, a run of page breaks kept as one.
     static void TidyColumnList(std::vector<int>& columns);
     static QString SlotName(int slot);  // "KESTEMPL%03d"
+    // Whether the paper leaves room for two columns beside the margin; settings that fail
+    // this are replaced by the defaults when they load. Counted in 64 bits, so that no stored
+    // width wraps round into a pass.
+    static bool ColumnsFit(int paperWidth, int leftMargin, int columnWidth);
+    // A report font: the face (the default one when empty) at `points`, as a pixel size in
+    // the report's logical units of 1/1000 inch (a point size would be scaled twice).
+    static QFont ReportFont(const QString& face, int points);
 
     static constexpr const char* kDirectoryKey = "KES_REPORT_TEMPLATES";
     static constexpr const char* kTemplatePrefix = "KES_REPORT_";
     static constexpr const char* kLastSettingsPrefix = "KESRPT@@@";
     static constexpr int kSlots = 1000;
     static constexpr int kPageBreak = -1;
-    static constexpr int kMinPaperWidth = 5000, kMaxPaperWidth = 24000;
+    static constexpr int kMinPaperWidth = 4000, kMaxPaperWidth = 24000;  // as the settings sheet takes it
 
     // Defaults of the bound variables.
     static constexpr const char* kDefaultTitle = "%C Collection Report";

@@ -1,5 +1,7 @@
 #include "RowView.h"
 
+#include "TextFit.h"
+
 #include "app/KesApp.h"
 #include "app/KesMessages.h"
 #include "document/KesDoc.h"
@@ -582,28 +584,11 @@ bool Fits(QPainter& dc, const QString& text, const QRect& rect, int flags)
 
 QString CRowView::FitText(QPainter& dc, const QString& text, const QRect& rect, int flags) const
 {
-    if (Fits(dc, text, rect, flags))
-        return text;
-    // Wrapped lines may break differently for a longer prefix: that needs the walk.
-    if (!(flags & Qt::TextSingleLine))
-        return FitTextByWalk(dc, text, rect, flags);
-    // The walk drops characters from the end until the prefix plus the ellipsis fits. A longer
-    // prefix is never narrower, so the longest fitting prefix is found by halving over 0..n-1.
-    int lo = -1, hi = int(text.size()) - 1;  // lo: fits (-1: nothing does), hi: largest untried
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (Fits(dc, text.left(mid) + m_strEllipsis, rect, flags))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo < 0 ? m_strEllipsis : text.left(lo) + m_strEllipsis;
+    const bool single = (flags & Qt::TextSingleLine) != 0;
+    return FitTextWith(text, m_strEllipsis, single, [&](const QString& t) { return Fits(dc, t, rect, flags); });
 }
 
 QString CRowView::FitTextByWalk(QPainter& dc, const QString& text, const QRect& rect, int flags) const
 {
-    QString candidate = text;
-    for (int keep = int(text.size()) - 1; !Fits(dc, candidate, rect, flags) && keep >= 0; --keep)
-        candidate = text.left(keep) + m_strEllipsis;
-    return candidate;
+    return FitTextWith(text, m_strEllipsis, false, [&](const QString& t) { return Fits(dc, t, rect, flags); });
 }

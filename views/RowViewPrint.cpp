@@ -21,15 +21,6 @@ namespace {
 constexpr int kCellInset = 20;     // logical units between a cell's edge and its text
 constexpr int kPreviewPages = 25;  // pages a preview offers before the last one is known
 
-// Pixel size of a font of `points` in logical units of 1/1000 inch. A point size would be
-// scaled by the painter's transform a second time.
-QFont ReportFont(const QString& face, int points)
-{
-    QFont font(face.isEmpty() ? QString::fromLatin1(CReportTemplate::kDefaultFont) : face);
-    font.setPixelSize(std::max(1, points * 1000 / 72));
-    return font;
-}
-
 }  // namespace
 
 int CRowView::FieldCount() const
@@ -161,12 +152,12 @@ void CRowView::OnBeginPrinting(QPainter& dc, PrintInfo& info)
     const int titleSize = std::max(1, m_nTitleSize), colSize = std::max(1, m_nColSize);
     const int lines = std::max(1, m_nLinesPerRow);
     const bool header = !m_strHeader.isEmpty(), footer = !m_strFooter.isEmpty(), title = !m_strTitle.isEmpty();
-    m_fontData = ReportFont(m_strFontFace, dataSize);
+    m_fontData = CReportTemplate::ReportFont(m_strFontFace, dataSize);
     if (header || footer)
-        m_fontHF = ReportFont(m_strFontFace, hfSize);
+        m_fontHF = CReportTemplate::ReportFont(m_strFontFace, hfSize);
     if (title)
-        m_fontTitle = ReportFont(m_strFontFace, titleSize);
-    m_fontColHead = ReportFont(m_strFontFace, colSize);
+        m_fontTitle = CReportTemplate::ReportFont(m_strFontFace, titleSize);
+    m_fontColHead = CReportTemplate::ReportFont(m_strFontFace, colSize);
 
     m_nNonTextWidth = dataSize * 91;
     m_nPrintRowHeight = std::max(1, lines * dataSize * 1100 / 72);
@@ -307,9 +298,11 @@ bool CRowView::PrintReportPage(QPainter& dc, int page)
         if (!info)
             break;
         int w = ColumnPrintWidth(e);
-        if (x + w > right)
+        // A column wider than the room stands alone on its page (so the page walk placed it),
+        // cut at the right edge.
+        if (x + w > right && x > left)
             break;
-        if (i == n - 1 || i == endColumn - 1)
+        if (i == n - 1 || i == endColumn - 1 || x + w > right)
             w = right - x;
         dc.drawLine(x, y, x, gridBottom);
         const QRect box = QRect(QPoint(x, y), QPoint(x + w, y + m_nColHeadHeight)).adjusted(kCellInset, kCellInset, -kCellInset, -kCellInset);

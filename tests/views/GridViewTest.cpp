@@ -373,6 +373,26 @@ TEST_F(GridViewTest, RowReportPagesInBothOrders)
     EXPECT_TRUE(m_doc->m_selection.Contains(19)) << "the selection is the document's again";
 }
 
+TEST_F(GridViewTest, AColumnWiderThanThePagePrintsAloneCutAtTheEdge)
+{
+    ASSERT_TRUE(MakeCollection(3));
+    CGridView* view = ShowGrid();
+    ASSERT_TRUE(view);
+    const int name = FileNameField();
+    ASSERT_GT(name, 0);
+    // Eight inches of text column on A4 (about 7.3 inches of room); wide paper keeps it stored.
+    StoreReport([&](CReportTemplate& t) {
+        *t.m_pColumns = {name, 1};
+        *t.m_pColumnWidth = 8000;
+        *t.m_pPaperWidth = 24000;
+    });
+    SetListPrinting(1, 0, 1);
+    const QStringList pages = PrintReport(view, QStringLiteral("wide.pdf"));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("r1.jpg"))) << pages[0].toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("r1.jpg")));
+}
+
 TEST_F(GridViewTest, DamagedReportSettingsStillPrint)
 {
     ASSERT_TRUE(MakeCollection(8));

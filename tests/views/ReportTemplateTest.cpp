@@ -141,7 +141,9 @@ TEST_F(ReportTemplateTest, LoadTakesDefaultsChecksThePaperAndReadsTheColumnList)
     } cases[] = {
         {"nothing stored", [] {}, 1, 8500, Range(1, 12)},
         {"impossible paper", [&] { PutNumber(key, "_PAPERSIZE", 30000); }, 1, 8500, Range(1, 12)},
-        {"low paper", [&] { PutNumber(key, "_PAPERSIZE", 4999); }, 1, 8500, Range(1, 12)},
+        {"low paper", [&] { PutNumber(key, "_PAPERSIZE", 3999); }, 1, 8500, Range(1, 12)},
+        // The settings sheet takes paper from 4 inches: the next opening keeps it.
+        {"narrowest paper", [&] { PutNumber(key, "_PAPERSIZE", 4000); PutNumber(key, "_COLW", 750); }, 1, 4000, Range(1, 12)},
         {"wide paper", [&] { PutNumber(key, "_PAPERSIZE", 24000); }, 1, 24000, Range(1, 12)},
         {"columns too wide", [&] { PutNumber(key, "_COLW", 4000); PutNumber(key, "_LMARGIN", 500); PutText(key, "_TITLE", "Mine"); },
          2, 8500, Range(1, kFields - 1)},
@@ -303,7 +305,7 @@ TEST_F(ReportTemplateTest, RandomStoredValuesLoadSafely)
         }
         const int answer = m_store.LoadTemplate(QStringLiteral("fuzz"));
         ASSERT_TRUE(answer == 1 || answer == 2);
-        ASSERT_GE(m_owner.paperWidth, 5000);
+        ASSERT_GE(m_owner.paperWidth, 4000);
         ASSERT_LE(m_owner.paperWidth, 24000);
         for (int column : m_owner.columns) {
             ASSERT_GE(column, -1);
