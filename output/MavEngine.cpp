@@ -395,12 +395,19 @@ qint64 CMavEngine::StubSize()
     return QFileInfo(QStringLiteral(":/kes/program/data/MAV_FILESTUB")).size();
 }
 
-bool CMavEngine::NextCounter(const QString& path, const QString& counter, QString* next)
+qsizetype CMavEngine::CounterDigitsAt(const QString& path)
 {
     // The extension is the last '.' of the file name, not of a folder.
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash || dot < 3 || !path[dot - 1].isDigit() || !path[dot - 2].isDigit() || dot - 2 <= slash)
+        return -1;
+    return dot - 2;
+}
+
+bool CMavEngine::NextCounter(const QString& path, const QString& counter, QString* next)
+{
+    if (CounterDigitsAt(path) < 0)
         return false;
     *next = QStringLiteral("%1").arg((counter.toInt() + 1) % 100, 2, 10, QLatin1Char('0'));
     return true;
@@ -486,9 +493,9 @@ bool CMavEngine::WriteCard(QIODevice& file, CKesSet& set, CRecordIDList& list)
     return put(trailer);
 }
 
-bool CMavEngine::MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive)
+bool CMavEngine::MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive, const QString& cardPath)
 {
-    const QString path = m_strPath;
+    const QString path = cardPath.isEmpty() ? m_strPath : cardPath;
     if (interactive && QFileInfo::exists(path) &&
         fw::MessageBoxId(IDS_MAV_OVERWRITE, fw::MB_YESNO | fw::MB_ICONQUESTION, path) != fw::IDYES)
         return false;

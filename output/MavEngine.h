@@ -50,7 +50,8 @@ public:
     bool IsPrepared() const;
     bool Recompress(CKesSet& set, CRecordIDList& list);
     int EstimateKB(CKesSet& set, CRecordIDList& list);  // 0 when the preparation fails
-    bool MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive);
+    // Makes the card at `path`, or at the output path when `path` is empty.
+    bool MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive, const QString& path = QString());
     bool WriteCard(QIODevice& file, CKesSet& set, CRecordIDList& list);
 
     static qint64 StubSize();
@@ -65,6 +66,9 @@ public:
     // The counter step after a card is written to `path`: true and the next counter when the
     // name has two digits right before its extension.
     static bool NextCounter(const QString& path, const QString& counter, QString* next);
+    // Where the two counter digits of `path` stand: right before the last '.' of the file
+    // name, that '.' at position 3 or later. -1 when the name has none.
+    static qsizetype CounterDigitsAt(const QString& path);
     static QString DefaultPath();
     static QString DefaultTextPath();
     static QByteArray CutUtf8(const QByteArray& text, int maxBytes);  // on a character boundary
