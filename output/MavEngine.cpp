@@ -9,6 +9,7 @@
 #include "media/MediaFile.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/imaging/Imaging.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -293,6 +295,18 @@ qint64 CMavEngine::TemporaryFileSize() const
     return m_pTemp ? m_pTemp->size() : 0;
 }
 
+QSize CMavEngine::FitIntoBox(QSize image, QSize box)
+{
+    if (image.isEmpty() || box.isEmpty())
+        return image;
+    const double e = double(image.width()) / box.width();
+    const double g = double(image.height()) / box.height();
+    if (e <= 1 && g <= 1)
+        return image;
+    const double m = std::max(e, g);
+    return {std::max(1, int(image.width() / m)), std::max(1, int(image.height() / m))};
+}
+
 bool CMavEngine::RecompressRecord(CKesSet& set, std::int32_t id, QIODevice& out, unsigned* messageId, QString* path)
 {
     QString volume;
@@ -303,14 +317,42 @@ bool CMavEngine::RecompressRecord(CKesSet& set, std::int32_t id, QIODevice& out,
         *messageId = IDS_MAV_NOT_PICTURE;
         return false;
     }
+    // The picture is read at about the card's size: the decoder scales a JPEG down while it
+    // reads it. The wanted size is given the way the file lies, before the record's turn.
+    const QSize box(m_nFullWidth, m_nFullHeight);
+    int shownWidth = 0, shownHeight = 0, bits = 0;
+    const bool measured = pathRead && set.GetImageSize(id, shownWidth, shownHeight, bits, m_pDoc, 0) &&
+                          shownWidth > 0 && shownHeight > 0;
+    QSize shown(shownWidth, shownHeight);
+    QSize fit = FitIntoBox(shown, box);
+    if (measured && fit != shown) {
+        const int angle = set.GetRotation(id);
+        const bool across = angle == 90 || angle == 270;
+        platform::imaging::SetWantedLoadSize(across ? fit.height() : fit.width(), across ? fit.width() : fit.height());
+    }
     std::unique_ptr<DIB> image = pathRead ? set.LoadRecordImage(id, m_pDoc, 0) : nullptr;
-    if (!image) {
+    platform::imaging::SetWantedLoadSize(0, 0);
+    if (!image || image->IsEmpty()) {
         *messageId = IDS_MAV_NO_IMAGE;
         return false;
     }
     *messageId = 0;
-    return image->Resize(m_nFullWidth, m_nFullHeight, true) && image->Sharpen(m_nSharpness - 128) &&
-           image->SaveToFile(out, kJpegFormat, m_nQuality);
+    const QSize loaded(image->GetWidth(), image->GetHeight());
+    // A picture its own orientation turned, which the record did not know.
+    if (measured && shown.width() != shown.height() && (loaded.width() > loaded.height()) != (shown.width() > shown.height())) {
+        shown.transpose();
+        fit = FitIntoBox(shown, box);
+    }
+    bool sized = true;
+    if (!measured)
+        sized = image->Resize(box.width(), box.height(), true);
+    else if (loaded.width() >= fit.width() && loaded.height() >= fit.height()) {
+        if (loaded != fit)
+            sized = image->Shrink(fit.width(), fit.height());
+    } else {
+        sized = image->Resize(box.width(), box.height(), true);
+    }
+    return sized && image->Sharpen(m_nSharpness - 128) && image->SaveToFile(out, kJpegFormat, m_nQuality);
 }
 
 bool CMavEngine::Recompress(CKesSet& set, CRecordIDList& list)

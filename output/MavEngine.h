@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -72,6 +73,9 @@ public:
     static QString DefaultPath();
     static QString DefaultTextPath();
     static QByteArray CutUtf8(const QByteArray& text, int maxBytes);  // on a character boundary
+    // The size a picture is shrunk to so that it fits the box, keeping its aspect (never
+    // enlarged).
+    static QSize FitIntoBox(QSize image, QSize box);
 
     // ---- the settings ---------------------------------------------------------------------------
     QString m_strPath;                 // "Mav Path"

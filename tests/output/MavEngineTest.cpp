@@ -10,7 +10,9 @@
 #include "output/player/CardReader.h"
 #include "platform/framework/MessageBox.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QtEndian>
 
@@ -148,6 +150,41 @@ protected:
 };
 
 } // namespace
+
+namespace {
+// The engine's own preparation of one record, into memory.
+class OneRecordEngine : public CMavEngine {
+public:
+    QImage Prepare(CKesSet& set, std::int32_t id)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        unsigned messageId = 0;
+        QString path;
+        if (!RecompressRecord(set, id, buffer, &messageId, &path))
+            return {};
+        return QImage::fromData(buffer.data(), "JPEG");
+    }
+};
+}  // namespace
+
+TEST_P(MavCardTest, CardImagesFitTheBoxTurnedAsTheRecordSays)
+{
+    struct Case { std::int32_t id; QSize box; QSize size; const char* what; };
+    const Case cases[] = {
+        {4, {320, 240}, {221, 240}, "650 x 600 turned by the record"},
+        {1, {320, 240}, {60, 40}, "smaller than the box: never enlarged"},
+        {9, {320, 240}, {274, 240}, "800 x 700 PNG"},
+        {10, {30, 30}, {20, 30}, "60 x 40 turned by its own orientation"},
+    };
+    for (const Case& c : cases) {
+        OneRecordEngine e;
+        e.m_nFullWidth = c.box.width();
+        e.m_nFullHeight = c.box.height();
+        e.m_nSharpness = 128;
+        EXPECT_EQ(e.Prepare(*m_set, c.id).size(), c.size) << c.what;
+    }
+}
 
 TEST_P(MavCardTest, CardWithTheRealPlayerReadsBack)
 {
