@@ -112,6 +112,24 @@ public:
     int m_nPreparedQuality = -1, m_nPreparedSharpness = -1, m_nPreparedWidth = -1, m_nPreparedHeight = -1;
     qint64 TemporaryFileSize() const;
 
+    // Workers that make the card pictures ahead: -1 one per core, 0 none (each record then
+    // goes through RecompressRecord on this thread).
+    int m_nWorkers = -1;
+
+    // One record's card picture as the preparation makes it: what is read of the record (on
+    // the main thread), then the picture (on any thread).
+    struct CardPicture {
+        QString path;
+        int angle = 0;             // the record's turn
+        bool measured = false;     // shown is known
+        QSize shown;               // the picture's size as the record shows it
+        QSize box;                 // the full image box
+        int sharpness = 128, quality = 100;
+    };
+    bool PlanRecord(CKesSet& set, std::int32_t id, CardPicture* plan, unsigned* messageId, QString* path);
+    // The JPEG bytes of a planned picture; *loaded is false when the file did not load.
+    static bool MakePicture(const CardPicture& plan, QByteArray* jpeg, bool* loaded);
+
 protected:
     // Appends one record's card image to `out`. On failure returns false with the message id
     // (0 for a cancel or a failed save) and the record's path in *path.

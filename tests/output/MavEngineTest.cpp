@@ -106,6 +106,7 @@ namespace {
 // `failAt` while the quality is `failQuality`.
 class FakeEngine : public CMavEngine {
 public:
+    FakeEngine() { m_nWorkers = 0; }
     int calls = 0;
     int failQuality = -1;
     int failAt = -1;
@@ -184,6 +185,27 @@ TEST_P(MavCardTest, CardImagesFitTheBoxTurnedAsTheRecordSays)
         e.m_nSharpness = 128;
         EXPECT_EQ(e.Prepare(*m_set, c.id).size(), c.size) << c.what;
     }
+}
+
+TEST_P(MavCardTest, PicturesMadeAheadGiveTheSameCardAsOneAtATime)
+{
+    CRecordIDList ids;
+    for (int id : {4, 1, 9, 10, 2, 3, 12, 13})
+        ids.Add(id);
+    QByteArray cards[2];
+    for (int workers : {0, 3}) {
+        CMavEngine e;
+        e.m_nWorkers = workers;
+        e.m_nFullWidth = 320;
+        e.m_nFullHeight = 240;
+        const QString path = CardPath(QStringLiteral("w%1.exe").arg(workers));
+        ASSERT_TRUE(e.MakeCard(*m_set, ids, 0, false, path)) << m_messages.join('\n').toStdString();
+        EXPECT_EQ(e.m_offsets.size(), 8);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        cards[workers ? 1 : 0] = f.readAll();
+    }
+    EXPECT_EQ(cards[0], cards[1]);
 }
 
 TEST_P(MavCardTest, CardWithTheRealPlayerReadsBack)
