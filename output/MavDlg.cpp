@@ -115,7 +115,8 @@ QString CMavDlg::ShownPath() const
 
 bool CMavDlg::OnInitDialog()
 {
-    m_engine.m_strPath = ApplyCounterToPath(m_engine.m_strPath, m_engine.m_strCounter);
+    if (m_bStandalone || m_strCardPath.isEmpty())
+        m_engine.m_strPath = ApplyCounterToPath(m_engine.m_strPath, m_engine.m_strCounter);
     {
         fw::WaitCursor wait;
         const int columns = m_set.GetColumnCount();

@@ -125,6 +125,9 @@ protected:
 
 // Writes a small fixed block per record, so a card is made quickly.
 class QuickEngine : public CMavEngine {
+public:
+    QuickEngine() { m_nWorkers = 0; }
+
 protected:
     bool RecompressRecord(CKesSet&, std::int32_t id, QIODevice& out, unsigned* messageId, QString*) override
     {
@@ -317,6 +320,7 @@ TEST_P(CardDialogTest, StandaloneDialogMakesCardsAndEmbeddedOneCannot)
 
     // Embedded: nothing writes a card, the site's card path is shown, the stored path kept.
     const QString stored = engine.m_strPath;
+    engine.m_strCounter = QStringLiteral("42");
     CMavDlg embedded(engine, *m_set, m_ids, false, m_home.filePath("www/site/mavlet.exe"));
     ASSERT_TRUE(embedded.Create());
     EXPECT_FALSE(embedded.GetDlgItem(1)->isVisible());
