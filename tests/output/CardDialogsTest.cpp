@@ -283,6 +283,12 @@ TEST_P(CardDialogTest, StandaloneDialogMakesCardsAndEmbeddedOneCannot)
     EXPECT_NEAR(engine.m_nSize, CMavDlg::FreeSpaceKB(engine.m_strPath), 100 * 1024);  // others write too
     EXPECT_EQ(dlg.GetDlgItemText(1230), QString::number(engine.m_nSize));
     EXPECT_EQ(dlg.GetDlgItemText(1232), QStringLiteral("<N/A>"));
+    // Leaving the path edit reads the free space again, of the new path's file system.
+    Type(dlg, 1234, QStringLiteral("/dev/shm/Card00.exe"));
+    EXPECT_EQ(engine.m_strPath, QStringLiteral("/dev/shm/Card00.exe"));
+    EXPECT_NEAR(engine.m_nSize, CMavDlg::FreeSpaceKB(QStringLiteral("/dev/shm")), 100 * 1024);
+    EXPECT_EQ(dlg.GetDlgItemText(1230), QString::number(engine.m_nSize));
+    Type(dlg, 1234, m_home.filePath("Card07.exe"));
 
     auto* first = dlg.Controls().ControlAs<QComboBox>(1222);
     EXPECT_EQ(first->itemText(0), QStringLiteral("<NONE>"));
