@@ -359,7 +359,8 @@ void CHTMLPage2::DoDataExchange(fw::DataExchange& dx)
 // ---- page 3: thumbnail pages -------------------------------------------------------------------
 
 namespace {
-constexpr int IDC_TEMPLATE = 1178, IDC_COLUMNS = 1189, IDC_ROWS = 1188;
+// The two number edits of the table, thumbnail and image pages: columns or width, rows or height.
+constexpr int IDC_TEMPLATE = 1178, IDC_ACROSS = 1189, IDC_DOWN = 1188;
 const QSize kTables[] = {{5, 4}, {6, 5}, {7, 6}};
 }
 
@@ -386,9 +387,9 @@ void CHTMLPage3::DoDataExchange(fw::DataExchange& dx)
     fw::DDX_Radio(dx, 1205, m_nLayout);
     const bool custom = !dx.m_bSaveAndValidate || m_nLayout == 3;
     if (custom) {
-        fw::DDX_Text(dx, IDC_COLUMNS, m_nColumns);
+        fw::DDX_Text(dx, IDC_ACROSS, m_nColumns);
         fw::DDV_MinMaxInt(dx, m_nColumns, 1, 256);
-        fw::DDX_Text(dx, IDC_ROWS, m_nRows);
+        fw::DDX_Text(dx, IDC_DOWN, m_nRows);
         fw::DDV_MinMaxInt(dx, m_nRows, 1, 1024);
     }
     fw::DDX_Check(dx, 1067, m_pExport->m_bOverwriteTableDimensions);
@@ -407,8 +408,8 @@ bool CHTMLPage3::Store()
 void CHTMLPage3::UpdateEnabling()
 {
     const bool custom = IsDlgButtonChecked(1208) != 0;
-    EnableDlgItem(IDC_COLUMNS, custom);
-    EnableDlgItem(IDC_ROWS, custom);
+    EnableDlgItem(IDC_ACROSS, custom);
+    EnableDlgItem(IDC_DOWN, custom);
 }
 
 int CHTMLPage3::OnWizardNext()
@@ -466,9 +467,9 @@ void CHTMLPage4::DoDataExchange(fw::DataExchange& dx)
 {
     fw::DDX_Radio(dx, 1205, m_nBox);
     if (!dx.m_bSaveAndValidate || m_nBox == 4) {
-        fw::DDX_Text(dx, IDC_COLUMNS, m_nWidth);
+        fw::DDX_Text(dx, IDC_ACROSS, m_nWidth);
         fw::DDV_MinMaxInt(dx, m_nWidth, 8, 2048);
-        fw::DDX_Text(dx, IDC_ROWS, m_nHeight);
+        fw::DDX_Text(dx, IDC_DOWN, m_nHeight);
         fw::DDV_MinMaxInt(dx, m_nHeight, 8, 2048);
     }
     int caption = m_pExport->m_nHorizontalCaption;
@@ -491,8 +492,8 @@ bool CHTMLPage4::Store()
 void CHTMLPage4::UpdateEnabling()
 {
     const bool custom = IsDlgButtonChecked(1209) != 0;
-    EnableDlgItem(IDC_COLUMNS, custom);
-    EnableDlgItem(IDC_ROWS, custom);
+    EnableDlgItem(IDC_ACROSS, custom);
+    EnableDlgItem(IDC_DOWN, custom);
 }
 
 // ---- page 5: record and full-image templates ---------------------------------------------------
@@ -722,9 +723,9 @@ void CHTMLPage8::DoDataExchange(fw::DataExchange& dx)
 {
     fw::DDX_Radio(dx, 1181, m_nBox);
     if (!dx.m_bSaveAndValidate || m_nBox == 5) {
-        fw::DDX_Text(dx, IDC_COLUMNS, m_nWidth);
+        fw::DDX_Text(dx, IDC_ACROSS, m_nWidth);
         fw::DDV_MinMaxInt(dx, m_nWidth, 320, 32767);
-        fw::DDX_Text(dx, IDC_ROWS, m_nHeight);
+        fw::DDX_Text(dx, IDC_DOWN, m_nHeight);
         fw::DDV_MinMaxInt(dx, m_nHeight, 200, 32767);
     }
 }
@@ -742,8 +743,8 @@ bool CHTMLPage8::Store()
 void CHTMLPage8::UpdateEnabling()
 {
     const bool custom = IsDlgButtonChecked(1186) != 0;
-    EnableDlgItem(IDC_COLUMNS, custom);
-    EnableDlgItem(IDC_ROWS, custom);
+    EnableDlgItem(IDC_ACROSS, custom);
+    EnableDlgItem(IDC_DOWN, custom);
 }
 
 // ---- page 9: image quality ---------------------------------------------------------------------
