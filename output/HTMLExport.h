@@ -28,7 +28,6 @@ constexpr unsigned IDS_HTML_TEXT_CREATE_FAILED = 146;
 constexpr unsigned IDS_HTML_RECORD_PAGE_FAILED = 147;
 constexpr unsigned IDS_HTML_IMAGES_FAILED = 148;
 constexpr unsigned IDS_HTML_DEPENDENTS_FAILED = 149;
-constexpr unsigned IDS_HTML_NO_CARD = 30690;          // image cards cannot be made yet
 constexpr unsigned IDS_HTML_BAD_START_PAGE = 30691;   // the start page is no absolute .htm/.html path
 constexpr unsigned IDS_HTML_BAD_PROGRAM_NAME = 30692; // a search program name is no plain file name
 

@@ -804,10 +804,6 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
         fw::MessageBoxId(IDS_HTML_BAD_PROGRAM_NAME, fw::MB_OK);
         return false;
     }
-    if (m_bMavletMaker) {
-        fw::MessageBoxId(IDS_HTML_NO_CARD, fw::MB_OK);
-        return false;
-    }
     m_strSiteFolder = d.left(d.lastIndexOf(QLatin1Char('/')) + 1);
     m_strSitePath = SitePath(d, m_strWebRoot);
     const QString& s = m_strSiteFolder;
@@ -833,6 +829,11 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
         if (thumbs.m_nTableHeight > 0)
             m_nTableHeight = thumbs.m_nTableHeight;
         ClampSettings();
+    }
+    // A site with a card also needs the card-enabled search program and its two answer pages.
+    if (ok && m_bMavletMaker) {
+        thumbs.m_dependents << m_strMCGI << QStringLiteral("reply.htm") << QStringLiteral("mistake.htm");
+        thumbs.m_destinations << m_strCGIPath << s << s;
     }
     m_nImagesPerPage = m_nTableWidth * m_nTableHeight;
     m_nPageCount = (m_nRecordCount + m_nImagesPerPage - 1) / m_nImagesPerPage;
@@ -866,6 +867,13 @@ bool CHTMLExport::GenerateSite(CCollectionDatabase* pDatabase, const CRecordIDLi
     if (ok) {
         ok = PrepareImages();
         ReportStepFailure(ok, IDS_HTML_IMAGES_FAILED);
+    }
+    // The card: always the site's own "mavlet.exe", never the card path kept for the card
+    // command.
+    if (ok && m_bMavletMaker) {
+        CRecordIDList ids(list);
+        ok = m_mavEngine.MakeCard(*m_pSet, ids, 0, false, s + QStringLiteral("mavlet.exe")) &&
+             CreateFolderTree(s + QStringLiteral("pool"));
     }
     // The site's information for the search program.
     if (ok) {

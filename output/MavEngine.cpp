@@ -9,7 +9,10 @@
 #include "media/MediaFile.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/PoolJob.h"
+#include "platform/imaging/Imaging.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
@@ -19,10 +22,15 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 
 namespace fw = platform::framework;
 
@@ -293,24 +301,88 @@ qint64 CMavEngine::TemporaryFileSize() const
     return m_pTemp ? m_pTemp->size() : 0;
 }
 
-bool CMavEngine::RecompressRecord(CKesSet& set, std::int32_t id, QIODevice& out, unsigned* messageId, QString* path)
+QSize CMavEngine::FitIntoBox(QSize image, QSize box)
+{
+    if (image.isEmpty() || box.isEmpty())
+        return image;
+    const double e = double(image.width()) / box.width();
+    const double g = double(image.height()) / box.height();
+    if (e <= 1 && g <= 1)
+        return image;
+    const double m = std::max(e, g);
+    return {std::max(1, int(image.width() / m)), std::max(1, int(image.height() / m))};
+}
+
+bool CMavEngine::PlanRecord(CKesSet& set, std::int32_t id, CardPicture* plan, unsigned* messageId, QString* path)
 {
     QString volume;
-    const bool pathRead = set.ReadPath(id, *path, volume);
-    if (pathRead)
-        theApp.ResolveVolumePath(*path, volume, m_pDoc);
-    if (pathRead && (IsVideoFile(*path) || IsSoundFile(*path))) {
-        *messageId = IDS_MAV_NOT_PICTURE;
-        return false;
-    }
-    std::unique_ptr<DIB> image = pathRead ? set.LoadRecordImage(id, m_pDoc, 0) : nullptr;
-    if (!image) {
+    if (!set.ReadPath(id, *path, volume)) {
         *messageId = IDS_MAV_NO_IMAGE;
         return false;
     }
+    theApp.ResolveVolumePath(*path, volume, m_pDoc);
+    if (IsVideoFile(*path) || IsSoundFile(*path)) {
+        *messageId = IDS_MAV_NOT_PICTURE;
+        return false;
+    }
     *messageId = 0;
-    return image->Resize(m_nFullWidth, m_nFullHeight, true) && image->Sharpen(m_nSharpness - 128) &&
-           image->SaveToFile(out, kJpegFormat, m_nQuality);
+    plan->path = *path;
+    plan->angle = NormaliseAngle(set.GetRotation(id));
+    int width = 0, height = 0, bits = 0;
+    plan->measured = set.GetImageSize(id, width, height, bits, m_pDoc, 0) && width > 0 && height > 0;
+    plan->shown = QSize(width, height);
+    plan->box = QSize(m_nFullWidth, m_nFullHeight);
+    plan->sharpness = m_nSharpness;
+    plan->quality = m_nQuality;
+    return true;
+}
+
+bool CMavEngine::MakePicture(const CardPicture& plan, QByteArray* jpeg, bool* loaded)
+{
+    // The picture is read at about the card's size: the decoder scales a JPEG down while it
+    // reads it. The wanted size is given the way the file lies, before the record's turn.
+    QSize shown = plan.shown;
+    QSize fit = FitIntoBox(shown, plan.box);
+    if (plan.measured && fit != shown) {
+        const bool across = plan.angle == 90 || plan.angle == 270;
+        platform::imaging::SetWantedLoadSize(across ? fit.height() : fit.width(), across ? fit.width() : fit.height());
+    }
+    DIB image;
+    *loaded = image.Load(plan.path, plan.angle) && !image.IsEmpty();
+    platform::imaging::SetWantedLoadSize(0, 0);
+    if (!*loaded)
+        return false;
+    const QSize size(image.GetWidth(), image.GetHeight());
+    // A picture its own orientation turned, which the record did not know.
+    if (plan.measured && shown.width() != shown.height() && (size.width() > size.height()) != (shown.width() > shown.height())) {
+        shown.transpose();
+        fit = FitIntoBox(shown, plan.box);
+    }
+    bool sized = true;
+    if (plan.measured && size.width() >= fit.width() && size.height() >= fit.height()) {
+        if (size != fit)
+            sized = image.Shrink(fit.width(), fit.height());
+    } else {
+        sized = image.Resize(plan.box.width(), plan.box.height(), true);
+    }
+    if (!sized || !image.Sharpen(plan.sharpness - 128))
+        return false;
+    QBuffer buffer(jpeg);
+    return buffer.open(QIODevice::WriteOnly) && image.SaveToFile(buffer, kJpegFormat, plan.quality);
+}
+
+bool CMavEngine::RecompressRecord(CKesSet& set, std::int32_t id, QIODevice& out, unsigned* messageId, QString* path)
+{
+    CardPicture plan;
+    if (!PlanRecord(set, id, &plan, messageId, path))
+        return false;
+    QByteArray jpeg;
+    bool loaded = false;
+    if (!MakePicture(plan, &jpeg, &loaded)) {
+        *messageId = loaded ? 0 : IDS_MAV_NO_IMAGE;
+        return false;
+    }
+    return out.write(jpeg) == jpeg.size();
 }
 
 bool CMavEngine::Recompress(CKesSet& set, CRecordIDList& list)
@@ -323,20 +395,80 @@ bool CMavEngine::Recompress(CKesSet& set, CRecordIDList& list)
         return false;
     CStatusProgress progress;
     progress.Begin(list.GetCount(), QStringLiteral("Recompressing Images..."));
+
+    // Pictures are made ahead on a pool, a few per worker, and written here in list order; the
+    // records are read here alone. Without workers each record goes through RecompressRecord.
+    const int workers = m_nWorkers < 0 ? std::max(1, QThread::idealThreadCount()) : m_nWorkers;
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, workers));
+    struct Ahead {
+        QString path;
+        std::future<std::pair<bool, QByteArray>> picture;  // {loaded, JPEG bytes or empty}
+        unsigned messageId = 0;                             // the record could not be planned
+    };
+    std::deque<Ahead> ahead;
+    int nextAhead = 0;
+    auto planAhead = [&] {
+        while (workers > 0 && nextAhead < list.GetCount() && int(ahead.size()) < workers * 3) {
+            Ahead a;
+            CardPicture plan;
+            if (PlanRecord(set, *list.GetAt(nextAhead++), &plan, &a.messageId, &a.path)) {
+                auto task = std::make_shared<std::packaged_task<std::pair<bool, QByteArray>()>>([plan] {
+                    std::pair<bool, QByteArray> result;
+                    if (!MakePicture(plan, &result.second, &result.first))
+                        result.second.clear();
+                    return result;
+                });
+                a.picture = task->get_future();
+                fw::StartPoolJob(pool, [task] { (*task)(); });
+            }
+            const bool stops = a.messageId != 0;
+            ahead.push_back(std::move(a));
+            if (stops)
+                break;  // nothing after a record that stops the preparation
+        }
+    };
+    auto stop = [&] {
+        pool.clear();
+        pool.waitForDone();
+        return false;
+    };
+
     QList<std::uint32_t> offsets;
+    planAhead();
     for (int i = 0; i < list.GetCount(); ++i) {
         if (temp->pos() > 0xFFFFFFFFLL)
-            return false;
+            return stop();
         offsets.append(std::uint32_t(temp->pos()));
         unsigned messageId = 0;
         QString path;
-        if (!RecompressRecord(set, *list.GetAt(i), *temp, &messageId, &path)) {
+        bool ok = false;
+        if (workers == 0) {
+            ok = RecompressRecord(set, *list.GetAt(i), *temp, &messageId, &path);
+        } else if (!ahead.empty()) {
+            Ahead a = std::move(ahead.front());
+            ahead.pop_front();
+            path = a.path;
+            messageId = a.messageId;
+            if (!messageId) {
+                planAhead();
+                // The program keeps answering while a picture is made.
+                while (a.picture.wait_for(std::chrono::milliseconds(platform::imaging::kProgressIntervalMs)) !=
+                       std::future_status::ready)
+                    if (theApp.PumpMessages())
+                        return stop();
+                const auto [loaded, jpeg] = a.picture.get();
+                messageId = loaded ? 0 : IDS_MAV_NO_IMAGE;
+                ok = !jpeg.isEmpty() && temp->write(jpeg) == jpeg.size();
+            }
+        }
+        if (!ok) {
             if (messageId)
                 fw::MessageBox(nullptr, fw::LoadResourceString(messageId) + QLatin1Char('\n') + path);
-            return false;
+            return stop();
         }
         if (theApp.PumpMessages())
-            return false;
+            return stop();
         progress.Step(i + 1);
     }
     m_pTemp = std::move(temp);
@@ -395,12 +527,19 @@ qint64 CMavEngine::StubSize()
     return QFileInfo(QStringLiteral(":/kes/program/data/MAV_FILESTUB")).size();
 }
 
-bool CMavEngine::NextCounter(const QString& path, const QString& counter, QString* next)
+qsizetype CMavEngine::CounterDigitsAt(const QString& path)
 {
     // The extension is the last '.' of the file name, not of a folder.
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash || dot < 3 || !path[dot - 1].isDigit() || !path[dot - 2].isDigit() || dot - 2 <= slash)
+        return -1;
+    return dot - 2;
+}
+
+bool CMavEngine::NextCounter(const QString& path, const QString& counter, QString* next)
+{
+    if (CounterDigitsAt(path) < 0)
         return false;
     *next = QStringLiteral("%1").arg((counter.toInt() + 1) % 100, 2, 10, QLatin1Char('0'));
     return true;
@@ -486,9 +625,9 @@ bool CMavEngine::WriteCard(QIODevice& file, CKesSet& set, CRecordIDList& list)
     return put(trailer);
 }
 
-bool CMavEngine::MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive)
+bool CMavEngine::MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive, const QString& cardPath)
 {
-    const QString path = m_strPath;
+    const QString path = cardPath.isEmpty() ? m_strPath : cardPath;
     if (interactive && QFileInfo::exists(path) &&
         fw::MessageBoxId(IDS_MAV_OVERWRITE, fw::MB_YESNO | fw::MB_ICONQUESTION, path) != fw::IDYES)
         return false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -50,7 +51,8 @@ public:
     bool IsPrepared() const;
     bool Recompress(CKesSet& set, CRecordIDList& list);
     int EstimateKB(CKesSet& set, CRecordIDList& list);  // 0 when the preparation fails
-    bool MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive);
+    // Makes the card at `path`, or at the output path when `path` is empty.
+    bool MakeCard(CKesSet& set, CRecordIDList& list, int limitKB, bool interactive, const QString& path = QString());
     bool WriteCard(QIODevice& file, CKesSet& set, CRecordIDList& list);
 
     static qint64 StubSize();
@@ -65,9 +67,15 @@ public:
     // The counter step after a card is written to `path`: true and the next counter when the
     // name has two digits right before its extension.
     static bool NextCounter(const QString& path, const QString& counter, QString* next);
+    // Where the two counter digits of `path` stand: right before the last '.' of the file
+    // name, that '.' at position 3 or later. -1 when the name has none.
+    static qsizetype CounterDigitsAt(const QString& path);
     static QString DefaultPath();
     static QString DefaultTextPath();
     static QByteArray CutUtf8(const QByteArray& text, int maxBytes);  // on a character boundary
+    // The size a picture is shrunk to so that it fits the box, keeping its aspect (never
+    // enlarged).
+    static QSize FitIntoBox(QSize image, QSize box);
 
     // ---- the settings ---------------------------------------------------------------------------
     QString m_strPath;                 // "Mav Path"
@@ -103,6 +111,24 @@ public:
     QList<std::uint32_t> m_offsets;    // start of each prepared image in the temporary file
     int m_nPreparedQuality = -1, m_nPreparedSharpness = -1, m_nPreparedWidth = -1, m_nPreparedHeight = -1;
     qint64 TemporaryFileSize() const;
+
+    // Workers that make the card pictures ahead: -1 one per core, 0 none (each record then
+    // goes through RecompressRecord on this thread).
+    int m_nWorkers = -1;
+
+    // One record's card picture as the preparation makes it: what is read of the record (on
+    // the main thread), then the picture (on any thread).
+    struct CardPicture {
+        QString path;
+        int angle = 0;             // the record's turn
+        bool measured = false;     // shown is known
+        QSize shown;               // the picture's size as the record shows it
+        QSize box;                 // the full image box
+        int sharpness = 128, quality = 100;
+    };
+    bool PlanRecord(CKesSet& set, std::int32_t id, CardPicture* plan, unsigned* messageId, QString* path);
+    // The JPEG bytes of a planned picture; *loaded is false when the file did not load.
+    static bool MakePicture(const CardPicture& plan, QByteArray* jpeg, bool* loaded);
 
 protected:
     // Appends one record's card image to `out`. On failure returns false with the message id

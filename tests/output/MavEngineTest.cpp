@@ -10,7 +10,9 @@
 #include "output/player/CardReader.h"
 #include "platform/framework/MessageBox.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QtEndian>
 
@@ -104,6 +106,7 @@ namespace {
 // `failAt` while the quality is `failQuality`.
 class FakeEngine : public CMavEngine {
 public:
+    FakeEngine() { m_nWorkers = 0; }
     int calls = 0;
     int failQuality = -1;
     int failAt = -1;
@@ -148,6 +151,62 @@ protected:
 };
 
 } // namespace
+
+namespace {
+// The engine's own preparation of one record, into memory.
+class OneRecordEngine : public CMavEngine {
+public:
+    QImage Prepare(CKesSet& set, std::int32_t id)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        unsigned messageId = 0;
+        QString path;
+        if (!RecompressRecord(set, id, buffer, &messageId, &path))
+            return {};
+        return QImage::fromData(buffer.data(), "JPEG");
+    }
+};
+}  // namespace
+
+TEST_P(MavCardTest, CardImagesFitTheBoxTurnedAsTheRecordSays)
+{
+    struct Case { std::int32_t id; QSize box; QSize size; const char* what; };
+    const Case cases[] = {
+        {4, {320, 240}, {221, 240}, "650 x 600 turned by the record"},
+        {1, {320, 240}, {60, 40}, "smaller than the box: never enlarged"},
+        {9, {320, 240}, {274, 240}, "800 x 700 PNG"},
+        {10, {30, 30}, {20, 30}, "60 x 40 turned by its own orientation"},
+    };
+    for (const Case& c : cases) {
+        OneRecordEngine e;
+        e.m_nFullWidth = c.box.width();
+        e.m_nFullHeight = c.box.height();
+        e.m_nSharpness = 128;
+        EXPECT_EQ(e.Prepare(*m_set, c.id).size(), c.size) << c.what;
+    }
+}
+
+TEST_P(MavCardTest, PicturesMadeAheadGiveTheSameCardAsOneAtATime)
+{
+    CRecordIDList ids;
+    for (int id : {4, 1, 9, 10, 2, 3, 12, 13})
+        ids.Add(id);
+    QByteArray cards[2];
+    for (int workers : {0, 3}) {
+        CMavEngine e;
+        e.m_nWorkers = workers;
+        e.m_nFullWidth = 320;
+        e.m_nFullHeight = 240;
+        const QString path = CardPath(QStringLiteral("w%1.exe").arg(workers));
+        ASSERT_TRUE(e.MakeCard(*m_set, ids, 0, false, path)) << m_messages.join('\n').toStdString();
+        EXPECT_EQ(e.m_offsets.size(), 8);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        cards[workers ? 1 : 0] = f.readAll();
+    }
+    EXPECT_EQ(cards[0], cards[1]);
+}
 
 TEST_P(MavCardTest, CardWithTheRealPlayerReadsBack)
 {

@@ -1,9 +1,12 @@
 #include "SiteTestSupport.h"
+#include "app/KesApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QtEndian>
 
 using namespace kes::test;
 
@@ -190,6 +193,40 @@ TEST_P(SiteTest, SearchSiteDataFiles)
     EXPECT_TRUE(Read(Site(QStringLiteral("ri.htx"))).contains("[Kes.ImageDescription]"));
 }
 
+TEST_P(SiteTest, CardSiteGetsItsOwnCardAndTheCardProgramFiles)
+{
+    for (const char* name : {"KesM.cgi", "reply.htm", "mistake.htm"})
+        Write(TemplateFolder() + QLatin1String(name), QByteArray("file ") + name);
+    const QString storedCard = m_home.filePath("cards/Mavlet05.exe");
+    {
+        auto e = NewExport();
+        e->m_mavEngine.m_strPath = storedCard;
+        e->m_mavEngine.m_strCounter = QStringLiteral("05");
+        e->m_bMavletMaker = 1;
+        CRecordIDList pictures;
+        for (int id : {1, 2, 4})
+            pictures.Add(id);
+        ASSERT_TRUE(e->GenerateSite(m_db.get(), pictures)) << Boxes().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(e->m_mavEngine.m_strPath, storedCard);
+        EXPECT_EQ(e->m_mavEngine.m_strCounter, QStringLiteral("05"));
+    }
+    const QStringList files = SiteFiles();
+    for (const char* name : {"mavlet.exe", "reply.htm", "mistake.htm"})
+        EXPECT_TRUE(files.contains(QLatin1String(name))) << name;
+    EXPECT_TRUE(QFileInfo(Site(QStringLiteral("pool"))).isDir());
+    EXPECT_EQ(Read(m_home.filePath("cgi-bin/KesM.cgi")), "file KesM.cgi");
+    const QByteArray card = Read(Site(QStringLiteral("mavlet.exe")));
+    ASSERT_GT(card.size(), 4);
+    const qsizetype player = qFromLittleEndian<quint32>(card.constData() + card.size() - 4);
+    ASSERT_LT(player + 12, card.size());
+    EXPECT_EQ(card.mid(player, 8), "MAV_CARD");
+    EXPECT_EQ(qFromLittleEndian<quint32>(card.constData() + player + 8), 3u);  // three pictures
+    EXPECT_TRUE(QFileInfo(Site(QStringLiteral("mavlet.exe"))).isExecutable());
+    EXPECT_FALSE(QFile::exists(storedCard));
+    // The stored card path is written back as it was.
+    EXPECT_EQ(theApp.GetProfileString(QString::fromLatin1(CMavEngine::kSection), QStringLiteral("Mav Path")), storedCard);
+}
+
 TEST_P(SiteTest, FailuresAreReportedAndNeverSucceed)
 {
     std::vector<QString> shown;
@@ -209,7 +246,7 @@ TEST_P(SiteTest, FailuresAreReportedAndNeverSucceed)
         {"relative start page", [](CHTMLExport& e) { e.m_strDestinationPath = QStringLiteral("site/default.htm"); }, "must be a full path"},
         {"start page not a page", [this](CHTMLExport& e) { e.m_strDestinationPath = Site(QStringLiteral("run.sh")); }, "must be a full path"},
         {"program with a folder", [](CHTMLExport& e) { e.m_strCGI = QStringLiteral("../../bin/x"); }, "plain file names"},
-        {"card", [](CHTMLExport& e) { e.m_bMavletMaker = 1; }, "Image cards cannot be made yet"},
+        {"card of a list with movies", [](CHTMLExport& e) { e.m_bMavletMaker = 1; }, "A card holds pictures only"},
         {"dependent outside the folder",
          [this](CHTMLExport& e) {
              Write(TemplateFolder() + QStringLiteral("Evil.htt"),

@@ -1,0 +1,165 @@
+// An image card of large JPEGs: preparing the card's pictures once (CMavEngine::Recompress into
+// the engine's 800 x 600 box), then a card made under a size limit that forces the quality
+// down several times (each refit prepares again), beside making the same files' thumbnails
+// alone (DIB::LoadThumbnail into a 96-pixel box) in the same run. By hand:
+//
+//     QT_QPA_PLATFORM=offscreen kes_bench_card [count]      (default 200 files)
+//
+// Makes `count` 4000 x 3000 (12-megapixel) JPEGs (a few different pictures under distinct
+// names), adds them to a new SQLite collection, warms the page cache, then prints milliseconds
+// per record for each pass and its ratio to the thumbnails alone. The figure to aim at: one
+// preparation under 2 times the thumbnails (each picture is read at about the box's size, and
+// the pictures are made ahead by one worker per core; the one-thread figure is shown beside).
+
+#include "BenchSupport.h"
+
+#include "document/KesDoc.h"
+#include "media/DIB.h"
+#include "output/MavEngine.h"
+
+#include "platform/framework/EventHost.h"
+#include "platform/framework/ResourceManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using kes::bench::Clock;
+using kes::bench::Seconds;
+
+constexpr int kDistinctPictures = 16;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    kes::bench::PrepareEnvironment(dir);
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    platform::framework::EventHost host(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
+    platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
+
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    const int distinct = std::min(count, kDistinctPictures);
+    std::printf("making %d JPEGs of 4000 x 3000 (%d different pictures)...\n", count, distinct);
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        if (i < distinct) {
+            DIB dib;
+            if (!dib.CreateFromBitmap(kes::bench::Scene(i)) || !dib.SaveAsJpeg(path, 90))
+                return 1;
+        } else if (!QFile::copy(files[i % distinct], path)) {
+            return 1;
+        }
+        files << path;
+    }
+
+    auto doc = std::make_unique<CKesDoc>();
+    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
+    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
+    if (!doc->OpenNewDatabase(dir.filePath(QStringLiteral("card.kes")))) {
+        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+        return 1;
+    }
+    std::printf("adding them to a collection...\n");
+    CRecordIDList list;
+    for (const QString& file : files) {
+        const long id = doc->AddImageFile(file, -1, false, false, true);
+        if (id <= 0) {
+            std::fprintf(stderr, "%s not added: %s\n", qPrintable(file), qPrintable(doc->m_strAddError));
+            return 1;
+        }
+        list.Add(std::int32_t(id));
+    }
+    if (!doc->m_mainSet.Open())
+        return 1;
+
+    for (const QString& file : files) {  // the page cache holds every file from here on
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.read(1 << 20).isEmpty()) {
+            }
+    }
+    { DIB warm; warm.LoadThumbnail(files.first(), 96, 96); }
+
+    auto start = Clock::now();
+    for (const QString& file : files) {
+        DIB dib;
+        if (!dib.LoadThumbnail(file, 96, 96)) {
+            std::fprintf(stderr, "thumbnail failed: %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    const double thumbs = Seconds(start);
+
+    auto engine = [&] {
+        auto e = std::make_unique<CMavEngine>(doc.get());
+        e->m_nFullWidth = 800;
+        e->m_nFullHeight = 600;
+        e->m_nQuality = 90;
+        e->m_nSharpness = 200;
+        return e;
+    };
+    // One preparation, and the size it gives.
+    auto prepared = engine();
+    start = Clock::now();
+    if (!prepared->Recompress(doc->m_mainSet, list))
+        return 1;
+    const double once = Seconds(start);
+    const int estimate = prepared->EstimateKB(doc->m_mainSet, list);
+    // The same on this thread alone, and without sharpening (sharpness 128 is neutral).
+    auto single = engine();
+    single->m_nWorkers = 0;
+    start = Clock::now();
+    if (!single->Recompress(doc->m_mainSet, list))
+        return 1;
+    const double oneThread = Seconds(start);
+    single.reset();
+    // Without sharpening (sharpness 128 is neutral), to show what the sharpening costs.
+    auto plain = engine();
+    plain->m_nSharpness = 128;
+    start = Clock::now();
+    if (!plain->Recompress(doc->m_mainSet, list))
+        return 1;
+    const double unsharpened = Seconds(start);
+    plain.reset();
+
+    // A card under a third of that size: the fitting loop lowers the quality and prepares again.
+    auto fitted = engine();
+    const QString card = dir.filePath(QStringLiteral("Mavlet00.exe"));
+    start = Clock::now();
+    if (!fitted->MakeCard(doc->m_mainSet, list, std::max(1, estimate / 3), false, card))
+        return 1;
+    const double refits = Seconds(start);
+    const int preparations = 1 + (90 - fitted->m_nQuality + 9) / 10;
+
+    auto line = [&](const char* what, double seconds) {
+        std::printf("%-44s %8.2f ms per record  %5.2f x the thumbnails\n", what, seconds * 1000 / count, seconds / thumbs);
+    };
+    std::printf("workers: %d\n", QThread::idealThreadCount());
+    std::printf("records: %d, card estimate %d KB, fitted under %d KB at quality %d (%d preparations)\n", count,
+                estimate, std::max(1, estimate / 3), fitted->m_nQuality, preparations);
+    line("DIB::LoadThumbnail 96", thumbs);
+    line("card pictures prepared once (800 x 600)", once);
+    line("  the same, one at a time on this thread", oneThread);
+    line("  the same, not sharpened", unsharpened);
+    line("card made under the limit, all refits", refits);
+    line("  the same, per preparation", refits / preparations);
+    prepared.reset();
+    fitted.reset();
+    doc.release()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
