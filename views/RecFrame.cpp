@@ -74,7 +74,7 @@ void CRecFrame::OnUpdateFrameTitle()
         setWindowTitle(QLatin1String(kInfoSheetTitle) + platform::framework::FormatString(IDS_INFO_SHEET_NO_DOC, long(m_nRecordID)));
         return;
     }
-    setWindowTitle(QLatin1String(kInfoSheetTitle) + doc->GetCaption(m_nRecordID, nullptr, nullptr));
+    setWindowTitle(QLatin1String(kInfoSheetTitle) + [&] { bool sound = false, video = false; return doc->GetCaption(m_nRecordID, &sound, &video); }());
 }
 
 void CRecFrame::OnDestroy()
