@@ -134,8 +134,10 @@ bool CRecView::SaveRecordWindow()
 {
     if (SaveRecord())
         return true;
-    // A record that is gone cannot take the edits (the user was told); anything else keeps the
-    // window open with the user's values.
+    // A record that is gone cannot take the edits (the user was told once); anything else keeps
+    // the window open with the user's values.
+    if (m_bRecordGone)
+        m_bSave = false;
     return m_bRecordGone;
 }
 

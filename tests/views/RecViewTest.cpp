@@ -7,6 +7,7 @@
 #include "tests/views/PrintTestSupport.h"
 
 #include "app/KesApp.h"
+#include "database/DirectQuery.h"
 #include "database/KeywordOperations.h"
 #include "document/RangeHint.h"
 #include "views/GridView.h"
@@ -572,6 +573,57 @@ TEST_P(RecViewTest, DroppedFilesAndAPrintedSheet)
     EXPECT_TRUE(printed.contains(QStringLiteral("Printed value"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(m_doc->m_mainSet.Column(m_nText)->m_strLabel)) << printed.toStdString();
     EXPECT_EQ(Stored(1, m_nText), QStringLiteral("Printed value"));
+}
+
+TEST_P(RecViewTest, AStoredValueLongerThanTheTypingLimitStaysWhole)
+{
+    Exec(m_doc, QStringLiteral("ALTER TABLE KesData ADD Notes VARCHAR(400)"));
+    Exec(m_doc, QStringLiteral("UPDATE KesData SET Notes = '%1' WHERE ID = 1").arg(QString(300, QLatin1Char('w'))));
+    m_doc->m_mainSet.Close();
+    ASSERT_TRUE(m_doc->m_mainSet.Open());
+    const int notes = m_doc->m_mainSet.FindColumn(QStringLiteral("Notes"));
+    ASSERT_GE(notes, 0);
+    CRecView* view = OpenSheet(0);
+    ASSERT_TRUE(view);
+    // The box shows what the record set read, whatever the typing limit.
+    CSheetFieldEdit* box = Box(view, notes);
+    EXPECT_EQ(box->text(), m_doc->m_mainSet.GetFieldText(notes));
+    EXPECT_GE(box->maxLength(), int(box->text().size()));
+    EXPECT_EQ(Box(view, m_nText)->maxLength(), kSheetTextLimit);
+    // Saving another field leaves it as stored.
+    Type(view, m_nText, QStringLiteral("other"));
+    Run(view, ID_SAVE_RECORD);
+    std::int32_t length = 0;
+    ASSERT_TRUE(QueryNumber(m_doc->GetRootDatabase(), QStringLiteral("SELECT LENGTH(Notes) FROM KesData WHERE ID = 1"), &length));
+    EXPECT_EQ(length, 300);
+    EXPECT_EQ(Stored(1, m_nText), QStringLiteral("other"));
+}
+
+TEST_P(RecViewTest, AnotherUsersChangeArrivesWhileEditingAndARecordThatWentIsReported)
+{
+    CRecView* view = OpenSheet(0);
+    ASSERT_TRUE(view);
+    Type(view, m_nText, QStringLiteral("mine"));
+    // Another user changes another field and the record's stamp; the document notices.
+    Exec(m_doc, QStringLiteral("UPDATE KesData SET %1 = 'theirs', RecModTime = {ts '2031-01-02 03:04:05'} WHERE ID = 1").arg(Sql(m_nText2)));
+    ASSERT_TRUE(m_doc->m_mainSet.Requery());
+    CRangeHint changed(HINT_DATABASE_CHANGED, HINT_ALL, HINT_ALL);
+    m_doc->NotifyViews(nullptr, 0, &changed);
+    EXPECT_EQ(Stored(1, m_nText), QStringLiteral("mine"));
+    EXPECT_EQ(Stored(1, m_nText2), QStringLiteral("theirs"));
+    EXPECT_EQ(Box(view, m_nText2)->text(), QStringLiteral("theirs"));
+    EXPECT_EQ(Box(view, m_nText)->text(), QStringLiteral("mine"));
+
+    // The record goes while the user types: the sheet closes and says what was not saved.
+    Type(view, m_nText, QStringLiteral("nowhere to go"));
+    QPointer<fw::ChildFrame> frame = view->GetParentFrame();
+    Exec(m_doc, QStringLiteral("DELETE FROM KesData WHERE ID = 1"));
+    ASSERT_TRUE(m_doc->m_mainSet.Requery());
+    m_doc->NotifyViews(nullptr, 0, &changed);
+    Settle();
+    EXPECT_FALSE(frame);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, fw::FormatString(IDS_RECORD_NOT_SAVED, fw::LoadResourceString(IDS_RECORD_GONE)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
