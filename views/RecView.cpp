@@ -167,6 +167,11 @@ void CRecView::OnInitialUpdate()
         m_bDeferredLoad = true;
         if (!theApp.m_bDarkBackground || theApp.m_nColorDepth < 15)
             m_brBackground = QBrush(palette().color(QPalette::Window));
+        if (theApp.m_bDarkBackground)
+            theApp.ApplyCtlColorsToChildren(this);
+        if (!m_edits.empty())
+            m_crEditText = m_edits.front()->palette().color(QPalette::Text);
+        FillRows();
     } catch (...) {
         LogPrintf("Info Sheet of record %ld not opened\n", long(m_nRecordID));
         if (frame)
@@ -310,8 +315,8 @@ void CRecView::ApplyFieldColours(CSheetFieldEdit* edit)
     QPalette colours = edit->palette();
     if (edit->m_nEditMode == EDIT_NOTYPING)
         colours.setColor(QPalette::Text, theApp.m_bDarkBackground ? QColor(128, 255, 255) : QColor(0, 0, 255));
-    else
-        colours.setColor(QPalette::Text, palette().color(QPalette::Text));
+    else if (m_crEditText.isValid())
+        colours.setColor(QPalette::Text, m_crEditText);
     edit->setPalette(colours);
 }
 

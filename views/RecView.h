@@ -126,6 +126,7 @@ public:
     CRecordThumbWnd* m_pThumbWnd = nullptr;
     bool m_bRemaximize = false;               // maximise the frame again after a preview
     QString m_strModStamp;                    // the record's RecModTime as loaded
+    QColor m_crEditText;                      // the text colour of writable boxes
 
 protected:
     void paintEvent(QPaintEvent* event) override;

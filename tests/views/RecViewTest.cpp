@@ -547,6 +547,13 @@ TEST_P(RecViewTest, ReadOnlyFieldsShowBlueAndRefuseTextCommands)
     Settle();
     EXPECT_TRUE(Enabled(view, fw::ID_EDIT_CUT));
     EXPECT_TRUE(Enabled(view, fw::ID_EDIT_PASTE));
+    // In the dark scheme read-only text is light cyan.
+    theApp.m_bDarkBackground = true;
+    theApp.SetColors();
+    CRecView* dark = OpenSheet(1);
+    ASSERT_TRUE(dark);
+    EXPECT_EQ(Box(dark, system)->palette().color(QPalette::Text), QColor(128, 255, 255));
+    EXPECT_NE(Box(dark, m_nText)->palette().color(QPalette::Text), QColor(128, 255, 255));
 }
 
 TEST_P(RecViewTest, DroppedFilesAndAPrintedSheet)
