@@ -46,6 +46,7 @@ protected:
         theApp.m_bWatchOtherUsersChanges = false;
         theApp.m_bMultiRecords = true;
         theApp.SetColors();
+        theApp.LoadSharedResources();  // the form's font and the thumbnail's pictures
         m_template = std::make_unique<fw::DocTemplate>(
             INFOSHEET_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CRecFrame; }, [] { return new CRecView; });
         theApp.m_pInfoSheetTemplate = m_template.get();
@@ -98,6 +99,7 @@ protected:
         Settle();
         if (view->m_bDeferredLoad)
             view->CompleteDeferredLoad();
+        Settle();
         return view;
     }
     static CRecView* SheetOf(std::int32_t id)
