@@ -38,7 +38,7 @@ namespace {
 // Puts `widget` in the place of template control `id`, or makes it a plain child of the form
 // when the template lacks it.
 template <class T>
-T* TakeControl(DialogBuilder& controls, QWidget* form, int id, T* widget)
+T* TakeControl(DialogBuilder& controls, int id, T* widget)
 {
     if (controls.Control(id)) {
         controls.ReplaceControl(id, widget);
@@ -59,10 +59,10 @@ CRecView::CRecView()
 {
     if (const DialogTemplate* tmpl = ResourceManager::Instance().Dialog(IDD_INFO_SHEET))
         m_controls.Build(*tmpl, this);
-    m_pKeywordEntry = TakeControl(m_controls, this, IDC_KEYWORD_ENTRY, new CKeywordEntryEdit(this));
+    m_pKeywordEntry = TakeControl(m_controls, IDC_KEYWORD_ENTRY, new CKeywordEntryEdit(this));
     if (!m_pKeywordEntry)
         m_pKeywordEntry = new CKeywordEntryEdit(this, this);
-    m_pScrollBar = TakeControl(m_controls, this, IDC_FIELD_SCROLL, new QScrollBar(Qt::Vertical));
+    m_pScrollBar = TakeControl(m_controls, IDC_FIELD_SCROLL, new QScrollBar(Qt::Vertical));
     if (!m_pScrollBar)
         m_pScrollBar = new QScrollBar(Qt::Vertical, this);
     m_pKeywordList = m_controls.ControlAs<QListWidget>(IDC_KEYWORD_LIST);
@@ -200,7 +200,6 @@ void CRecView::CreateFieldControls()
     m_pLongText = new CLongTextEdit(this);
     m_pLongText->setObjectName(QString::number(IDC_LONG_TEXT));
     m_pLongText->SetEditMode(CanUpdate() ? EDIT_ANY : EDIT_NOTYPING);
-    m_pLongText->hide();
     m_pThumbWnd = new CRecordThumbWnd(m_pThumbStatic);
     m_pThumbWnd->Create(m_pThumbStatic, true, false);
     m_pThumbWnd->m_pTarget = this;
@@ -223,7 +222,7 @@ void CRecView::BuildFieldRows()
 void CRecView::paintEvent(QPaintEvent* event)
 {
     if (m_bDeferredLoad) {
-        m_bDeferredLoad = false;
+        // Once the window is on the screen; the flag stays until the record is read.
         QTimer::singleShot(0, this, [this] { CompleteDeferredLoad(); });
     } else if (m_bSecondPaint) {
         m_bSecondPaint = false;
@@ -241,15 +240,10 @@ void CRecView::paintEvent(QPaintEvent* event)
 
 void CRecView::CompleteDeferredLoad()
 {
-    m_bDeferredLoad = false;
-    for (int i = 0; i < int(m_edits.size()); ++i)
-        if (i < m_nVisibleRows) {
-            m_labels[size_t(i)]->show();
-            m_edits[size_t(i)]->show();
-        }
-    if (m_pLongText)
-        m_pLongText->show();
+    if (!m_bDeferredLoad)
+        return;
     LoadRecord(false);
+    m_bDeferredLoad = false;
     m_bSecondPaint = true;
     update();
 }
@@ -380,11 +374,9 @@ void CRecView::OnVScroll(int action)
     default: return;
     }
     target = std::clamp(target, 0, m_nScrollMax);
-    if (target != m_nScrollPos && !ShowRows(target)) {
-        // The rows stay where they were; so does the scroll box.
-        QTimer::singleShot(0, this, [this] { m_pScrollBar->setValue(m_nScrollPos); });
-        return;
-    }
+    if (target != m_nScrollPos)
+        ShowRows(target);  // refused while a value is not valid: the rows stay
+    // The bar applies its own step after this; the box then goes where the rows are.
     QTimer::singleShot(0, this, [this] { m_pScrollBar->setValue(m_nScrollPos); });
 }
 
@@ -470,7 +462,6 @@ void CRecView::Layout(int cx, int cy, bool noRedraw)
         m_pScrollBar->setRange(0, 0);
         m_pScrollBar->hide();
     }
-    const bool shown = !m_bDeferredLoad || isVisible();
     for (int i = 0; i < int(m_edits.size()); ++i) {
         QLabel* label = m_labels[size_t(i)];
         CSheetFieldEdit* edit = m_edits[size_t(i)];
@@ -480,8 +471,8 @@ void CRecView::Layout(int cx, int cy, bool noRedraw)
             edit->setGeometry(labelWidth + 8, y, w - labelWidth - (bar ? barWidth + 8 : 8), th + 8);
             label->setEnabled(true);
             edit->setEnabled(true);
-            label->setVisible(shown);
-            edit->setVisible(shown);
+            label->show();
+            edit->show();
         } else {
             label->setEnabled(false);
             edit->setEnabled(false);
@@ -618,7 +609,8 @@ bool CRecView::SaveRecord()
     CKesDoc* doc = GetDocument();
     if (!doc)
         return false;
-    if (!m_bSave || m_nRecordID < 1)
+    // Before its first paint the sheet holds nothing the user could have changed.
+    if (!m_bSave || m_nRecordID < 1 || m_bDeferredLoad)
         return true;
     m_bRecordGone = false;
     CKesSet& main = doc->m_mainSet;
@@ -642,23 +634,25 @@ bool CRecView::SaveRecord()
     bool ok = true;
     bool fieldChanged = false;
     QString reason;
-    if (f) {
+    // Only what the user changed, unless the user chose to write the form as it stands over
+    // another user's change.
+    QVector<int> writes;
+    if (f)
+        for (int field : m_fieldRows) {
+            const QString& text = m_fieldTexts[field];
+            const bool wanted = m_bOverwriteAll ? text != m_storedTexts.value(field)
+                                                : m_changedFields.contains(field) && text != m_loadedTexts.value(field);
+            if (wanted && !main.IsSystemColumn(field))
+                writes.append(field);
+        }
+    if (!writes.isEmpty()) {
         try {
             main.Edit();
-            for (int field : m_fieldRows) {
-                const QString& text = m_fieldTexts[field];
-                // Only what the user changed, unless the user chose to write the form as it
-                // stands over another user's change.
-                const bool wanted = m_bOverwriteAll ? text != m_storedTexts.value(field)
-                                                    : m_changedFields.contains(field) && text != m_loadedTexts.value(field);
-                if (!wanted || main.IsSystemColumn(field))
-                    continue;
-                if (!main.SetFieldText(field, text))
+            for (int field : writes)
+                if (!main.SetFieldText(field, m_fieldTexts[field]))
                     throw std::runtime_error(qPrintable(main.LastError().isEmpty() ? QStringLiteral("value refused") : main.LastError()));
-                fieldChanged = true;
-            }
-            if (fieldChanged)
-                main.TouchModTime();
+            fieldChanged = true;
+            main.TouchModTime();
             main.Update();
         } catch (const std::exception& e) {
             ok = false;
