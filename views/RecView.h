@@ -24,6 +24,7 @@ class CRecordThumbWnd;
 class CSheetFieldEdit;
 class QLabel;
 class QListWidget;
+class QMimeData;
 class QScrollBar;
 
 // The Info Sheet: the form of one record. A label and a value box per field row (every visible
@@ -85,6 +86,7 @@ public:
     void OnCloseView();
     void OnDelete();
     void OnDroppedFiles(const QStringList& paths);
+    static QStringList DroppedPaths(const QMimeData* data);  // the local files of a text/uri-list
     void OnThumbnailDoubleClick();
     bool OnPreparePrinting(platform::framework::PrintInfo& info) override;
     void OnBeginPrinting(QPainter& painter, platform::framework::PrintInfo& info) override;

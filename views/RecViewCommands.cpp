@@ -392,15 +392,21 @@ void CRecView::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-void CRecView::dropEvent(QDropEvent* event)
+QStringList CRecView::DroppedPaths(const QMimeData* data)
 {
     QStringList paths;
     // Only files of this machine: other addresses are not files a record can hold.
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+    return paths;
+}
+
+void CRecView::dropEvent(QDropEvent* event)
+{
     event->acceptProposedAction();
-    OnDroppedFiles(paths);
+    OnDroppedFiles(DroppedPaths(event->mimeData()));
 }
 
 void CRecView::OnDroppedFiles(const QStringList& paths)

@@ -14,6 +14,7 @@
 #include "views/RecFrame.h"
 #include "views/RecView.h"
 #include "views/SheetEdits.h"
+#include "views/ThumbWnd.h"
 
 #include "platform/framework/Beep.h"
 #include "platform/framework/CommandTarget.h"
@@ -24,6 +25,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
@@ -569,6 +573,17 @@ TEST_P(RecViewTest, DroppedFilesAndAPrintedSheet)
     view->OnDroppedFiles({missing});
     EXPECT_EQ(BoxTexts(), QStringList{fw::FormatString(IDS_RECORD_NOT_UPDATED, missing)});
     m_boxes.clear();
+    // A drop takes only files of this machine: one such file and a web address is one file.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(missing), QUrl(QStringLiteral("https://example.org/c.jpg"))});
+    EXPECT_EQ(CRecView::DroppedPaths(&data), QStringList{missing});
+    // A double click on the thumbnail makes the record current and opens it.
+    m_doc->m_selection.SetCurrent(3);
+    QWidget* thumb = view->m_pThumbWnd;
+    const QPointF centre(thumb->width() / 2.0, thumb->height() / 2.0);
+    QMouseEvent click(QEvent::MouseButtonDblClick, centre, thumb->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(thumb, &click);
+    EXPECT_EQ(m_doc->m_selection.m_nCurrent, 0);
 
     // The sheet as printed: the unsaved value is saved and printed.
     Type(view, m_nText, QStringLiteral("Printed value"));
