@@ -4,7 +4,7 @@
 
 #include "RecFrame.h"
 #include "SheetEdits.h"
-#include "ThumbWnd.h"
+#include "RecordThumbWnd.h"
 
 #include "app/KesApp.h"
 #include "app/Log.h"
@@ -16,7 +16,6 @@
 #include "platform/framework/Beep.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
-#include "platform/framework/ResourceManager.h"
 #include "platform/framework/WaitCursor.h"
 
 #include <QFrame>
@@ -55,24 +54,23 @@ QString RecordSql(std::int32_t id)
 
 }  // namespace
 
-CRecView::CRecView()
+CRecView::CRecView() : FormView(IDD_INFO_SHEET)
 {
-    if (const DialogTemplate* tmpl = ResourceManager::Instance().Dialog(IDD_INFO_SHEET))
-        m_controls.Build(*tmpl, this);
-    m_pKeywordEntry = TakeControl(m_controls, IDC_KEYWORD_ENTRY, new CKeywordEntryEdit(this));
+    DialogBuilder& controls = Controls();
+    m_pKeywordEntry = TakeControl(controls, IDC_KEYWORD_ENTRY, new CKeywordEntryEdit(this));
     if (!m_pKeywordEntry)
         m_pKeywordEntry = new CKeywordEntryEdit(this, this);
-    m_pScrollBar = TakeControl(m_controls, IDC_FIELD_SCROLL, new QScrollBar(Qt::Vertical));
+    m_pScrollBar = TakeControl(controls, IDC_FIELD_SCROLL, new QScrollBar(Qt::Vertical));
     if (!m_pScrollBar)
         m_pScrollBar = new QScrollBar(Qt::Vertical, this);
-    m_pKeywordList = m_controls.ControlAs<QListWidget>(IDC_KEYWORD_LIST);
+    m_pKeywordList = controls.ControlAs<QListWidget>(IDC_KEYWORD_LIST);
     if (!m_pKeywordList)
         m_pKeywordList = new QListWidget(this);
-    m_pThumbStatic = m_controls.Control(IDC_THUMB_FRAME);
+    m_pThumbStatic = controls.Control(IDC_SHEET_THUMB_FRAME);
     if (!m_pThumbStatic)
         m_pThumbStatic = new QFrame(this);
     // The form places every control itself (Layout).
-    delete layout();
+    DetachLayout();
     m_pKeywordList->setSortingEnabled(true);
     m_pKeywordList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pScrollBar->hide();
@@ -110,7 +108,7 @@ CRecView::~CRecView()
 
 CKesDoc* CRecView::GetDocument() const
 {
-    return dynamic_cast<CKesDoc*>(View::GetDocument());
+    return dynamic_cast<CKesDoc*>(FormView::GetDocument());
 }
 
 CRecFrame* CRecView::GetRecFrame() const
@@ -154,6 +152,7 @@ void CRecView::OnInitialUpdate()
         return;
     }
     m_nRecordID = doc->m_nWindowRecord;
+    FormView::OnInitialUpdate();
     try {
         CreateFieldControls();
         m_pThumbWnd->m_nRecordID = m_nRecordID;
@@ -235,7 +234,7 @@ void CRecView::paintEvent(QPaintEvent* event)
         QPainter dc(this);
         dc.fillRect(rect(), m_brBackground);
     }
-    View::paintEvent(event);
+    FormView::paintEvent(event);
 }
 
 void CRecView::CompleteDeferredLoad()
@@ -384,7 +383,7 @@ void CRecView::OnVScroll(int action)
 
 void CRecView::resizeEvent(QResizeEvent* event)
 {
-    View::resizeEvent(event);
+    FormView::resizeEvent(event);
     if (!isMinimized() && width() > 0)
         Layout(width(), height(), false);
 }

@@ -4,8 +4,7 @@
 
 #include "document/RecordWindows.h"
 
-#include "platform/framework/DialogBuilder.h"
-#include "platform/framework/View.h"
+#include "platform/framework/FormView.h"
 
 #include <QBrush>
 #include <QFont>
@@ -38,7 +37,7 @@ class QScrollBar;
 // change to another field survives; after a Yes to "changed by another user" (30379) every
 // field that differs is written. m_fieldTexts, m_loadedTexts are indexed by column; the row
 // controls by visible row; row i shows field m_fieldRows[m_nScrollPos + i].
-class CRecView : public platform::framework::View, public IRecordWindow {
+class CRecView : public platform::framework::FormView, public IRecordWindow {
     Q_OBJECT
 public:
     CRecView();
@@ -99,7 +98,6 @@ public:
     static std::function<int(CRecView* view, int initial)> s_askRecordNumber;
 
     // ---- members ------------------------------------------------------------------------------
-    platform::framework::DialogBuilder m_controls;  // template 131
     CKeywordEntryEdit* m_pKeywordEntry = nullptr;    // 1078
     QScrollBar* m_pScrollBar = nullptr;              // 1274
     QListWidget* m_pKeywordList = nullptr;           // 1273
@@ -153,7 +151,7 @@ inline constexpr unsigned IDD_INFO_SHEET = 131;           // form template
 inline constexpr int IDC_KEYWORD_ENTRY = 1078;
 inline constexpr int IDC_FIELD_SCROLL = 1274;
 inline constexpr int IDC_KEYWORD_LIST = 1273;
-inline constexpr int IDC_THUMB_FRAME = 1002;
+inline constexpr int IDC_SHEET_THUMB_FRAME = 1002;
 inline constexpr int IDC_LONG_TEXT = 1271;
 inline constexpr int IDC_FIELD_LABEL = 8000;              // + row
 inline constexpr int IDC_FIELD_EDIT = 9000;               // + row
@@ -176,8 +174,6 @@ inline constexpr unsigned IDS_FIELDS_CHANGED_ELSEWHERE = 30379;
 inline constexpr unsigned IDS_LONG_TEXT_CHANGED_ELSEWHERE = 30380;
 inline constexpr unsigned IDS_REVERT_CAPTION = 30381;
 inline constexpr unsigned IDS_CONFIRM_REVERT = 30382;
-inline constexpr unsigned IDS_DETACH_KEYWORD_CAPTION = 30387;
-inline constexpr unsigned IDS_CONFIRM_DETACH_KEYWORD = 30388;   // formatted with the keyword
 inline constexpr unsigned IDS_KEYWORD_NOT_DETACHED = 30389;     // formatted with the keyword
 inline constexpr unsigned IDS_RECORD_GONE = 30980;        // the reason when the record no longer exists
 inline constexpr int kSheetTextLimit = 255;               // characters typed into a field at most

@@ -5,9 +5,10 @@
 
 #include "GotoRecordDlg.h"
 #include "GridView.h"
+#include "KeywordsView.h"
 #include "RecFrame.h"
 #include "SheetEdits.h"
-#include "ThumbWnd.h"
+#include "RecordThumbWnd.h"
 
 #include "app/KesApp.h"
 #include "app/MainFrm.h"
@@ -293,7 +294,7 @@ void CRecView::OnDelete()
     WaitCursor wait;
     const QString keyword = item->text();
     const int index = m_pKeywordList->currentRow();
-    const QString caption = LoadResourceString(IDS_DETACH_KEYWORD_CAPTION);
+    const QString caption = LoadResourceString(IDS_CONFIRM_DETACH_KEYWORD_CAPTION);
     if (theApp.m_bConfirmDetachKeyword &&
         MessageBox(theApp.m_pMainWnd, FormatString(IDS_CONFIRM_DETACH_KEYWORD, keyword), caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;

@@ -14,7 +14,7 @@
 #include "views/RecFrame.h"
 #include "views/RecView.h"
 #include "views/SheetEdits.h"
-#include "views/ThumbWnd.h"
+#include "views/RecordThumbWnd.h"
 
 #include "platform/framework/Beep.h"
 #include "platform/framework/CommandTarget.h"
