@@ -444,7 +444,6 @@ void CRecView::OnBeginPrinting(QPainter& painter, PrintInfo& info)
 {
     View::OnBeginPrinting(painter, info);
     CollectEdits();
-    info.SetMaxPage(0xFFFF);
     m_printer.m_pDoc = GetDocument();
     m_printer.m_printItems.clear();
     m_printer.m_printItems.push_back(m_nRecordID);
