@@ -321,15 +321,19 @@ void CRecView::AttachTypedKeyword(const QString& text)
     if (!doc->AddKeywordToRecord(m_nRecordID, text, theApp.m_bConfirmCreateKeyword))
         return;
     FillRecordKeywordList(doc->m_mainSet, m_pKeywordList, m_nRecordID);
+    // Without the question the document stays silent about a keyword it could not make (one
+    // longer than the keyword column): the record must really have it now.
+    int attached = -1;
+    for (int i = 0; i < m_pKeywordList->count() && attached < 0; ++i)
+        if (m_pKeywordList->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+            attached = i;
+    if (attached < 0) {
+        MessageBox(this, FormatString(IDS_KEYWORD_NOT_LINKED, text), LoadResourceString(IDS_KEYWORD_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     SendHint(HINT_RECORD_KEYWORDS_CHANGED);
-    // The keyword as stored (it may have been cut to the column's width).
-    const QString stored = KeywordText(text);
     m_bSelecting = true;
-    for (int i = 0; i < m_pKeywordList->count(); ++i)
-        if (m_pKeywordList->item(i)->text().compare(stored, Qt::CaseInsensitive) == 0) {
-            m_pKeywordList->setCurrentRow(i);
-            break;
-        }
+    m_pKeywordList->setCurrentRow(attached);
     m_bSelecting = false;
     m_pKeywordEntry->setSelection(0, int(m_pKeywordEntry->text().size()));
     m_pKeywordEntry->setFocus();

@@ -506,6 +506,13 @@ TEST_P(RecViewTest, KeywordEntrySelectsAttachesAndDeleteDetaches)
     EXPECT_EQ(view->m_pKeywordEntry->selectedText(), QStringLiteral("Sun"));
     QApplication::sendEvent(view->m_pKeywordEntry, &release);
     EXPECT_EQ(list->count(), 3);
+    EXPECT_TRUE(BoxTexts().isEmpty());
+    // A keyword longer than the keyword column is not made, and the user hears of it.
+    const QString tooLong(70, QLatin1Char('k'));
+    view->m_pKeywordEntry->setText(tooLong);
+    QApplication::sendEvent(view->m_pKeywordEntry, &release);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(BoxTexts(), QStringList{fw::FormatString(IDS_KEYWORD_NOT_LINKED, tooLong)});
 
     // Delete in a field removes the character after the caret and detaches nothing.
     CSheetFieldEdit* edit = Box(view, m_nText);
