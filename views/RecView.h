@@ -129,6 +129,7 @@ public:
     QColor m_crEditText;                      // the text colour of writable boxes
 
 protected:
+    void OnFilePrintPreview() override;  // the preview remembers whether to maximise again
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -155,7 +155,6 @@ void CRecView::RegisterCommands()
         ui.Enable(w && !EditReadOnly(w) && can);
     });
     OnUpdateCommand(ID_FILE_PRINT, notBusy);
-    OnCommand(ID_FILE_PRINT_PREVIEW, [this] { m_bRemaximize = theApp.RunPrintPreview(this); });
     OnUpdateCommand(ID_FILE_PRINT_PREVIEW, notBusy);
 }
 
@@ -471,11 +470,11 @@ void CRecView::OnEndPrinting(QPainter& painter, PrintInfo& info)
 {
     m_printer.OnEndPrinting(painter, info);
     View::OnEndPrinting(painter, info);
-    if (!info.m_bPreview && m_bRemaximize) {
-        m_bRemaximize = false;
-        if (ChildFrame* frame = GetParentFrame())
-            QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
-    }
+}
+
+void CRecView::OnFilePrintPreview()
+{
+    theApp.RunPrintPreview(this, m_bRemaximize);
 }
 
 void CRecView::OnEndPrintPreview()
