@@ -17,6 +17,8 @@
 #include "views/GridView.h"
 #include "views/KeywFrame.h"
 #include "views/KeywordsView.h"
+#include "views/RecFrame.h"
+#include "views/RecView.h"
 #include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
@@ -270,6 +272,8 @@ void CKesApp::RegisterDocTemplates()
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
     m_pGridTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; }));
+    m_pInfoSheetTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
+        INFOSHEET_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CRecFrame; }, [] { return new CRecView; }));
     m_pKeywordsTemplate = AddDocTemplate(std::make_unique<DocTemplate>(
         KEYWORDS_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CKeywFrame; }, [] { return new CKeywordsView; }));
     m_pFullTemplate = AddDocTemplate(std::make_unique<DocTemplate>(

@@ -635,6 +635,9 @@ bool CKesDoc::SaveModified()
             return false;
         }
     }
+    // Edits in the record windows go first; one that cannot be kept keeps the document open.
+    if (!SaveRecordWindows(nullptr))
+        return false;
     // A failed save has told the user why; the document closes all the same, and its file
     // keeps its last good content.
     if (IsModified())
@@ -644,6 +647,9 @@ bool CKesDoc::SaveModified()
 
 bool CKesDoc::CanCloseFrame(ChildFrame* frame)
 {
+    // A record window keeps its frame open while its edits cannot be saved.
+    if (!KesApp().IsBusy() && !SaveRecordWindows(frame))
+        return false;
     // The row report window keeps its settings and stops its preview first.
     if (auto* report = frame ? dynamic_cast<IReportWindow*>(frame->GetActiveView()) : nullptr)
         return report->SaveAndStopPreview();
@@ -698,6 +704,9 @@ void CKesDoc::OnCloseDocument()
         return;
     }
     m_bClosePending = false;
+    // The record windows write what they hold while the connection is still there; a failure
+    // was shown to the user.
+    SaveRecordWindows(nullptr);
     {
         WorkingFolderScope folder;
         try {

@@ -159,6 +159,18 @@ public:
     // user confirms a new keyword and hears of failures.
     bool AddKeywordToRecord(std::int32_t id, const QString& keyword, bool ask);
 
+    // ---- record navigation and the record's file (KesDocTools.cpp) ---------------------------
+    // The first or last record of the visible list; -1 when it is empty.
+    std::int32_t GetFirstId();
+    std::int32_t GetLastId();
+    // The record before or after `id` in the visible list; -1 when it is the first or last, or
+    // not in the list.
+    std::int32_t GetPrevId(std::int32_t id);
+    std::int32_t GetNextId(std::int32_t id);
+    // Reads the file again into the existing record (the intake with that identifier); on
+    // failure message 107 with the path, and false. The record's windows are told.
+    bool UpdateRecordFromFile(const QString& path, std::int32_t id);
+
     // The default extension list: messages 5 and 8 joined by ';'.
     static QString DefaultExtensionList();
     // Replaces every folder entry of the list ("/" included) by the files found in it and below
@@ -262,6 +274,9 @@ public:
     // Closes the Info Sheet and keyword windows of this document before a search replaces the
     // list; false when one of them refused to close.
     bool CloseRecordWindows();
+    // Has the record windows save their edits: those in `frame` only, or (null) every one of
+    // this document and of its portfolio documents. False when one could not.
+    bool SaveRecordWindows(platform::framework::ChildFrame* frame);
 
     // ---- CSV exchange (KesDocCsv.cpp) ---------------------------------------------------------
     // Command 27825: the selected records, or every record of the visible list when none is
@@ -496,6 +511,7 @@ inline constexpr unsigned IDS_KEYWORD_CAPTION = 30383;
 inline constexpr unsigned IDS_CREATE_KEYWORD = 30384;         // formatted with the keyword
 inline constexpr unsigned IDS_KEYWORD_NOT_CREATED = 30385;    // formatted with the keyword
 inline constexpr unsigned IDS_KEYWORD_NOT_LINKED = 30386;     // formatted with the keyword
+inline constexpr unsigned IDS_RECORD_NOT_UPDATED = 107;       // formatted with the file's path
 
 // Bytes allowed beyond the image's own save size when a thumbnail is written to memory.
 inline constexpr int KES_THUMB_SAVE_SLACK = 61440;

@@ -213,3 +213,25 @@ void CKesDoc::OpenRecordWindowAt(unsigned command, int position)
     if (ChildFrame* frame = kind.pTemplate->CreateNewFrame(this))
         kind.pTemplate->InitialUpdateFrame(frame, this, true);
 }
+
+bool CKesDoc::SaveRecordWindows(ChildFrame* frame)
+{
+    // A copy: a window that saves may send hints on which other windows close.
+    const std::vector<View*> views = Views();
+    for (View* view : views) {
+        if (frame && view->GetParentFrame() != frame)
+            continue;
+        const auto& own = Views();
+        if (std::find(own.begin(), own.end(), view) == own.end())
+            continue;
+        if (auto* window = dynamic_cast<IRecordWindow*>(view); window && !window->SaveRecordWindow())
+            return false;
+    }
+    if (frame)
+        return true;
+    const std::vector<CKesDoc*> portfolios = m_portfolioDocs;
+    for (CKesDoc* portfolio : portfolios)
+        if (!portfolio->SaveRecordWindows(nullptr))
+            return false;
+    return true;
+}

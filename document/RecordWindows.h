@@ -17,6 +17,10 @@ class IRecordWindow {
 public:
     virtual ~IRecordWindow() = default;
     virtual std::int32_t GetWindowRecordID() const = 0;
+    // Saves what the user changed in the window, before the window or its document closes.
+    // False when the edits could not be kept (an invalid value, a failed save; the user was
+    // told): the close is then refused.
+    virtual bool SaveRecordWindow() { return true; }
 };
 
 // The row report window's view: asked by the document before the window closes to keep its

@@ -250,7 +250,7 @@ bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t cou
 {
     const bool stored = factsStored
         ? WriteFileLocationAndThumbnail(m_mainSet, id, bytes, qsizetype(count), path)
-        : UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, rotation == 90 || rotation == 270, facts);
+        : ::UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), path, rotation == 90 || rotation == 270, facts);
     if (!stored)
         return false;
     // Without a thumbnail table nothing was stored, and the view shows what is stored.
@@ -261,7 +261,7 @@ bool CKesDoc::StoreThumbnail(std::int32_t id, const void* bytes, std::size_t cou
 
 bool CKesDoc::StoreAndCacheThumbnail(std::int32_t id, const void* bytes, std::size_t count, const QString* path)
 {
-    if (!UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), QString(), nullptr))
+    if (!::UpdateRecordFromFile(m_mainSet, id, bytes, qsizetype(count), QString(), nullptr))
         return false;
     return CacheThumbnailData(id, bytes, count, path);
 }
