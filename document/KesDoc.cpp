@@ -116,6 +116,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     RegisterRecordCommands();
     RegisterCsvCommands();
     RegisterExchangeCommands();
+    RegisterFileCommands();
     RegisterRecordWindowCommands();
     RegisterPortfolioCommands();
 }
