@@ -117,6 +117,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     RegisterCsvCommands();
     RegisterExchangeCommands();
     RegisterFileCommands();
+    RegisterClipboardCommands();
     RegisterRecordWindowCommands();
     RegisterPortfolioCommands();
 }

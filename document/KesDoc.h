@@ -228,11 +228,33 @@ public:
         std::function<int(CPreviewFileDialog& dialog)> locate;               // IDOK with the file chosen
         std::function<int(CRenameFileDlg& dialog)> rename;
         std::function<void(CRecordInfoDlg& dialog)> info;
+        std::function<QString(bool save)> keywordList;                      // empty: cancelled
     };
     static void SetFileDialogScript(FileDialogScript script);
+    static const FileDialogScript& GetFileDialogScript();
     // Sizes of collected files are counted only while copy or move collects.
     static bool s_bCountFileSizes;
     static std::int64_t s_nCollectedBytes;
+
+    // ---- keyword lists and the clipboard (KesDocClipboard.cpp) --------------------------------
+    // Paste modes: every pasted value replaces; only empty values are filled; only pasted values
+    // that are not empty are written.
+    static constexpr int PASTE_INTO_EMPTY = 0, PASTE_OVERWRITE = 1, PASTE_NON_EMPTY = 2;
+    void OnImportKeywordList();  // 27832: every keyword of a list file into the master list
+    void OnExportKeywordList();  // 27831: the master list into a list file
+    void OnCopyRecord();         // 27810: the current record of the selection
+    // The main set's current record on the clipboard as "KES_RECORD".
+    void CopyRecordToClipboard();
+    // The clipboard's record into the main set's current record; false without one, for a
+    // damaged block and when the record cannot be saved (told).
+    bool PasteRecord(int mode);
+    // Into every selected record, else the current one; stops at the first failure or Esc.
+    void PasteRecordIntoSelection(int mode);
+    void OnPasteNewRecord();     // 27858: a blank record filled from the clipboard
+    // The clipboard's keywords linked to a record, or (id < 1) to every selected record; the
+    // keywords are made in the master list when missing.
+    void PasteKeywords(std::int32_t id);
+    bool CanPasteRecord() const;
 
     // ---- creating and deleting records (KesDocRecords.cpp) -----------------------------------
     // n blank records with consecutive identifiers (a portfolio: made in its collection and
@@ -474,6 +496,7 @@ private:
     void RegisterCsvCommands();     // the commands of KesDocCsv.cpp
     void RegisterExchangeCommands();  // the commands of KesDocExchange.cpp
     void RegisterFileCommands();    // the commands of KesDocFiles.cpp
+    void RegisterClipboardCommands();  // the commands of KesDocClipboard.cpp
     // The record's location and system fields for a file now at `path`, together; false with
     // the reason in `error`.
     bool WriteFileLocation(std::int32_t id, const QString& path, QString& error);

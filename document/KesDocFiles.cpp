@@ -122,6 +122,11 @@ void CKesDoc::SetFileDialogScript(FileDialogScript script)
     g_fileScript = std::move(script);
 }
 
+const CKesDoc::FileDialogScript& CKesDoc::GetFileDialogScript()
+{
+    return g_fileScript;
+}
+
 bool CKesDoc::HasSelectionOrCurrent() const
 {
     return m_selection.Count() > 0 || m_selection.m_nCurrent >= 0;
