@@ -11,7 +11,14 @@
 // per pass and the ratios. The figures to aim at: the copy under 1.3 times copy_file; a move
 // on one file system under 0.2 of the copy.
 //
-// Closing note: see the report of the branch that added it (figures of one shared machine).
+// Closing note (Release, 1000 files of 1 MB, a shared 15-core machine at a load of 14 to 17):
+//   copy: with the bytes through a 128 KB buffer 3.6 times copy_file on disk; with the kernel
+//   copying (copy_file_range) 1.11 in /dev/shm and 0.4 to 0.9 on disk (the disk is shared and
+//   its figures swing by a factor of 3 between runs).
+//   move on one file system: 0.26 ms a file in /dev/shm (0.38 of the copy); on disk 1.5 to
+//   4.5 ms a file, all of it the commit of the record's own transaction (location and system
+//   fields together, synced). The aim of 0.2 of the copy is met only where that commit is
+//   cheap; the image facts of a moved file are kept from its record, not read again.
 
 #include "BenchSupport.h"
 
@@ -98,16 +105,29 @@ int main(int argc, char** argv)
     double ours = 0, library = 0, moving = 0;
     for (int from = 0; from < count; from += kBatch) {
         const int to = std::min(count, from + kBatch);
-        auto start = Clock::now();
-        for (int i = from; i < to; ++i)
-            doc->CopyOrMoveFile(false, false, records[i].path, QString(), records[i].id, copies);
-        ours += Seconds(start);
-        start = Clock::now();
-        for (int i = from; i < to; ++i)
-            std::filesystem::copy_file(QFile::encodeName(records[i].path).constData(),
-                                       QFile::encodeName(plain).toStdString() + "/" +
-                                           QFile::encodeName(FileNameOfPath(records[i].path)).toStdString());
-        library += Seconds(start);
+        const auto copyOurs = [&] {
+            const auto start = Clock::now();
+            for (int i = from; i < to; ++i)
+                doc->CopyOrMoveFile(false, false, records[i].path, QString(), records[i].id, copies);
+            ours += Seconds(start);
+        };
+        const auto copyPlain = [&] {
+            const auto start = Clock::now();
+            for (int i = from; i < to; ++i)
+                std::filesystem::copy_file(QFile::encodeName(records[i].path).constData(),
+                                           QFile::encodeName(plain).toStdString() + "/" +
+                                               QFile::encodeName(FileNameOfPath(records[i].path)).toStdString());
+            library += Seconds(start);
+        };
+        // Each goes first every other batch: the file system's state after the one before
+        // weighs on both alike.
+        if ((from / kBatch) % 2 == 0) {
+            copyOurs();
+            copyPlain();
+        } else {
+            copyPlain();
+            copyOurs();
+        }
     }
     for (int from = 0; from < count; from += kBatch) {
         const int to = std::min(count, from + kBatch);

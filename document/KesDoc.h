@@ -498,8 +498,9 @@ private:
     void RegisterFileCommands();    // the commands of KesDocFiles.cpp
     void RegisterClipboardCommands();  // the commands of KesDocClipboard.cpp
     // The record's location and system fields for a file now at `path`, together; false with
-    // the reason in `error`.
-    bool WriteFileLocation(std::int32_t id, const QString& path, QString& error);
+    // the reason in `error`. With `sameContent` (a moved or renamed file) the image facts are
+    // kept from the record instead of being read from the file again.
+    bool WriteFileLocation(std::int32_t id, const QString& path, QString& error, bool sameContent = false);
     void RecordChanged(std::int32_t id);  // HINT_RECORD_CHANGED for one record
 
     QString m_strConvertedFrom;    // an old collection this document was converted from

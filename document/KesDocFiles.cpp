@@ -17,6 +17,7 @@
 #include "app/KesApp.h"
 #include "app/Log.h"
 #include "app/MainFrm.h"
+#include "database/CollectionSchema.h"
 #include "database/RecordOperations.h"
 #include "database/Transaction.h"
 #include "media/FolderDialog.h"
@@ -163,7 +164,7 @@ void CKesDoc::RecordChanged(std::int32_t id)
     NotifyViews(nullptr, 0, &hint);
 }
 
-bool CKesDoc::WriteFileLocation(std::int32_t id, const QString& path, QString& error)
+bool CKesDoc::WriteFileLocation(std::int32_t id, const QString& path, QString& error, bool sameContent)
 {
     error.clear();
     try {
@@ -172,9 +173,21 @@ bool CKesDoc::WriteFileLocation(std::int32_t id, const QString& path, QString& e
         CCollectionDatabase* db = GetRootDatabase();
         if (db && db->IsOpen() && !db->m_bServerMode)
             together.emplace(db->Connection());
+        // A moved or renamed file is the same file: its image facts stay those of the record.
+        std::optional<MediaFacts> facts;
+        if (sameContent && m_mainSet.MoveToID(id)) {
+            const auto number = [this](int field) {
+                const int column = m_mainSet.FindSystemColumn(field);
+                return column >= 0 ? m_mainSet.GetFieldText(column).toInt() : 0;
+            };
+            const int type = m_mainSet.FindSystemColumn(SYSFIELD_FILETYPE);
+            facts = MediaFacts{number(SYSFIELD_IMAGEWIDTH), number(SYSFIELD_IMAGEHEIGHT), number(SYSFIELD_BITSPERPIXEL),
+                               type >= 0 ? m_mainSet.GetFieldText(type) : QString()};
+        }
         QString volume;
         theApp.GetDriveVolumeName(volume, path);
-        if (!m_mainSet.WritePath(id, path, volume) || !UpdateFileInfo(m_mainSet, id, path, false)) {
+        if (!m_mainSet.WritePath(id, path, volume) ||
+            !UpdateFileInfo(m_mainSet, id, path, false, facts ? &*facts : nullptr)) {
             error = m_mainSet.LastError();
             if (together)
                 together->Rollback();
@@ -394,7 +407,7 @@ bool CKesDoc::CopyOrMoveFile(bool move, bool pointToCopies, const QString& path,
                 int code = 0;
                 const shell::MoveResult moved = shell::MoveNoReplace(source, target, &code);
                 if (moved == shell::MoveResult::Moved) {
-                    if (!WriteFileLocation(id, target, error)) {
+                    if (!WriteFileLocation(id, target, error, true)) {
                         // The record still names the old place: the file goes back there.
                         shell::MoveNoReplace(target, source);
                         Ask(FormatString(IDS_MOVED_BACK, source, error), IDS_MOVE_CAPTION, MB_OK | MB_ICONSTOP);
@@ -413,7 +426,7 @@ bool CKesDoc::CopyOrMoveFile(bool move, bool pointToCopies, const QString& path,
                         return answer == IDIGNORE;
                     }
                     file.close();
-                    if (!WriteFileLocation(id, target, error)) {
+                    if (!WriteFileLocation(id, target, error, true)) {
                         QFile::remove(target);
                         Ask(FormatString(IDS_COPY_REMOVED, source, error), IDS_MOVE_CAPTION, MB_OK | MB_ICONSTOP);
                         return false;
@@ -492,7 +505,7 @@ void CKesDoc::OnRenameFiles()
             const std::int32_t id = std::int32_t(m_fileIds[i]);
             QString path = m_filePaths[i];
             if (!theApp.ResolveVolumePath(path, m_fileVolumes[i], this) || path.isEmpty()) {
-                Ask(FormatString(IDS_RENAME_FAILED, m_filePaths[i], QString()), IDS_RENAME_CAPTION, MB_OK);
+                Ask(m_filePaths[i], IDS_SOURCE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);  // its volume is not mounted
                 continue;
             }
             SplitPath(path, dialog.m_strFolder, dialog.m_strOldName);
@@ -514,7 +527,7 @@ void CKesDoc::OnRenameFiles()
                 continue;
             }
             QString error;
-            if (!WriteFileLocation(id, newPath, error)) {
+            if (!WriteFileLocation(id, newPath, error, true)) {
                 shell::MoveNoReplace(newPath, path);
                 Ask(FormatString(IDS_MOVED_BACK, path, error), IDS_RENAME_CAPTION, MB_OK | MB_ICONSTOP);
                 return;

@@ -37,6 +37,8 @@ int Renameat2NoReplace(const char* from, const char* to)
 #endif
 }
 
+constexpr std::size_t kKernelChunk = 16u << 20;  // bytes per copy_file_range call
+
 void SetError(int* out, int value)
 {
     if (out)
@@ -133,11 +135,39 @@ bool CopyToTemporary(QFile& source, const QString& folder, bool keepTimesAndMode
         SetError(error, e);
         return false;
     };
-    std::vector<char> buffer(std::size_t(bufferSize > 0 ? bufferSize : 128 * 1024));
     std::int64_t copied = 0;
     if (::lseek(in, 0, SEEK_SET) < 0)
         return fail(errno);
-    for (;;) {
+    // The kernel copies without the bytes passing through this process where it can.
+    bool kernel = true;
+    while (kernel) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
+        if (n > 0) {
+            copied += n;
+            if (progress)
+                progress(copied);
+            continue;
+        }
+        if (n == 0) {
+            if (copied == 0 && ::lseek(in, 0, SEEK_CUR) == 0) {
+                // Some file systems report nothing for files whose size they do not know:
+                // the plain loop decides.
+                kernel = false;
+                break;
+            }
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                            errno == ENOTSUP || errno == EBADF || errno == EPERM)) {
+            kernel = false;
+            break;
+        }
+        return fail(errno);
+    }
+    std::vector<char> buffer(kernel ? 0 : std::size_t(bufferSize > 0 ? bufferSize : 128 * 1024));
+    while (!kernel) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)

@@ -34,9 +34,10 @@ bool SameFile(const QString& a, const QString& b);
 
 // Copies the bytes of an open file into a new temporary file in `folder` (its name in
 // *temporary). With `keepTimesAndMode` the copy takes the source's permission bits and access
-// and modification times. Reads until the end of the file, however long (sizes are 64-bit),
-// through one buffer of `bufferSize` bytes; a write that fails or a source that cannot be read
-// removes the temporary file. `progress` (when set) hears the bytes copied so far. False with
+// and modification times. Reads until the end of the file, however long (sizes are 64-bit):
+// in the kernel (copy_file_range) where the file systems allow it, else through one buffer of
+// `bufferSize` bytes; the file is never held whole in memory. A write that fails or a source
+// that cannot be read removes the temporary file. `progress` (when set) hears the bytes copied so far. False with
 // the error number in *error.
 bool CopyToTemporary(QFile& source, const QString& folder, bool keepTimesAndMode, QString* temporary, int* error,
                      std::int64_t bufferSize = 128 * 1024,
