@@ -116,6 +116,8 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     RegisterRecordCommands();
     RegisterCsvCommands();
     RegisterExchangeCommands();
+    RegisterFileCommands();
+    RegisterClipboardCommands();
     RegisterRecordWindowCommands();
     RegisterPortfolioCommands();
 }

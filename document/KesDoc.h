@@ -36,10 +36,19 @@ inline constexpr unsigned ID_RECORD_FILE_INFO = 27808;   // handled by the file 
 inline constexpr unsigned ID_OPEN_WITH_PROGRAM = 27819;  // handled by the file operations
 inline constexpr unsigned ID_PORTFOLIOS = 27818;
 inline constexpr unsigned ID_ADD_TO_PORTFOLIO = 27821;
+inline constexpr unsigned ID_RELINK_FILES = 27811;
+inline constexpr unsigned ID_MOVE_FILES = 27812;
+inline constexpr unsigned ID_COPY_FILES = 27813;
+inline constexpr unsigned ID_RENAME_FILES = 27814;
+inline constexpr unsigned ID_DELETE_FILES = 27815;
 inline constexpr unsigned IDS_TOO_MANY_INFO_SHEETS = 30317;
 inline constexpr unsigned IDS_TOO_MANY_KEYWORD_WINDOWS = 30318;
 inline constexpr unsigned IDS_TOO_MANY_FULL_IMAGES = 30319;
 struct CollectionFileData;
+class CPreviewFileDialog;
+class CRecordInfoDlg;
+class CRenameFileDlg;
+class QFile;
 struct MediaFacts;
 
 namespace platform::framework {
@@ -191,6 +200,73 @@ public:
     // system and the user's home folder.
     static QStringList FolderKeywords(const QString& path);
     static QStringList FolderKeywords(const QString& path, const QStringList& skippedFolders);
+
+    // ---- the catalogued files themselves (KesDocFiles.cpp) ------------------------------------
+    // Fills the work lists (m_filePaths, m_fileVolumes, m_fileIds) from the selection, or from
+    // the current record when nothing is selected; Esc, or a record whose file cannot be
+    // gathered (message 30324), leaves them empty.
+    void CollectSelectedFiles();
+    // Appends one record's stored file to the work lists (a record without a location is
+    // left out); false when its location, or while sizes are counted its file, cannot be read.
+    bool AddRecordFile(std::int32_t id);
+    // Commands 27812 and 27813: the collected files moved or copied to a folder the user picks.
+    void CopyOrMoveFiles(bool move);
+    // One file; false ends the batch. The file is found through the volume table first; it is
+    // never copied onto itself, a move never replaces a file, and the record follows a moved
+    // file (or, with `pointToCopies`, a copy) only once the file is in place.
+    bool CopyOrMoveFile(bool move, bool pointToCopies, const QString& path, const QString& volumeName, std::int32_t id,
+                        const QString& folder);
+    enum class CopyResult { Copied, Declined, Failed };
+    // Copies an open file to `target` through a complete temporary copy in the target's
+    // folder. `forMove` keeps times and mode and never replaces; otherwise an existing target
+    // is replaced after the user agrees (30326), else Declined. Failed with `error` set.
+    CopyResult CopyFileData(QFile& source, const QString& target, QString& error, bool forMove = false);
+    void OnDeleteFiles();   // 27815: the files go to the trash, the records stay
+    void OnRenameFiles();   // 27814
+    void OnRelinkFiles();   // 27811
+    void RelinkSelectedFiles();
+    // One record found again: in the folders in order, else through the file dialog. False
+    // ends the batch. A portfolio hands the record to its collection.
+    bool RelinkRecordFile(std::int32_t id, int index, int total, const QStringList& folders, bool reRead);
+    void OnRecordFileInfo();  // 27808
+    // Opens the record's file with the desktop's program for its type; nothing that runs code
+    // of its own is opened. False when busy, without a location or without a program.
+    bool OpenWithProgram(std::int32_t id);
+    bool HasSelectionOrCurrent() const;
+    // How the file commands ask (tests script them); an unset member shows its dialog.
+    struct FileDialogScript {
+        std::function<QString(int mode, bool& pointToCopies)> destination;  // empty: cancelled
+        std::function<bool(QStringList& folders, bool& reRead)> folders;   // false: cancelled
+        std::function<int(CPreviewFileDialog& dialog)> locate;               // IDOK with the file chosen
+        std::function<int(CRenameFileDlg& dialog)> rename;
+        std::function<void(CRecordInfoDlg& dialog)> info;
+        std::function<QString(bool save)> keywordList;                      // empty: cancelled
+    };
+    static void SetFileDialogScript(FileDialogScript script);
+    static const FileDialogScript& GetFileDialogScript();
+    // Sizes of collected files are counted only while copy or move collects.
+    static bool s_bCountFileSizes;
+    static std::int64_t s_nCollectedBytes;
+
+    // ---- keyword lists and the clipboard (KesDocClipboard.cpp) --------------------------------
+    // Paste modes: every pasted value replaces; only empty values are filled; only pasted values
+    // that are not empty are written.
+    static constexpr int PASTE_INTO_EMPTY = 0, PASTE_OVERWRITE = 1, PASTE_NON_EMPTY = 2;
+    void OnImportKeywordList();  // 27832: every keyword of a list file into the master list
+    void OnExportKeywordList();  // 27831: the master list into a list file
+    void OnCopyRecord();         // 27810: the current record of the selection
+    // The main set's current record on the clipboard as "KES_RECORD".
+    void CopyRecordToClipboard();
+    // The clipboard's record into the main set's current record; false without one, for a
+    // damaged block and when the record cannot be saved (told).
+    bool PasteRecord(int mode);
+    // Into every selected record, else the current one; stops at the first failure or Esc.
+    void PasteRecordIntoSelection(int mode);
+    void OnPasteNewRecord();     // 27858: a blank record filled from the clipboard
+    // The clipboard's keywords linked to a record, or (id < 1) to every selected record; the
+    // keywords are made in the master list when missing.
+    void PasteKeywords(std::int32_t id);
+    bool CanPasteRecord() const;
 
     // ---- creating and deleting records (KesDocRecords.cpp) -----------------------------------
     // n blank records with consecutive identifiers (a portfolio: made in its collection and
@@ -434,6 +510,13 @@ private:
     bool ChoosePortfolio(bool chooseMode, QString* chosen);
     void RegisterCsvCommands();     // the commands of KesDocCsv.cpp
     void RegisterExchangeCommands();  // the commands of KesDocExchange.cpp
+    void RegisterFileCommands();    // the commands of KesDocFiles.cpp
+    void RegisterClipboardCommands();  // the commands of KesDocClipboard.cpp
+    // The record's location and system fields for a file now at `path`, together; false with
+    // the reason in `error`. With `sameContent` (a moved or renamed file) the image facts are
+    // kept from the record instead of being read from the file again.
+    bool WriteFileLocation(std::int32_t id, const QString& path, QString& error, bool sameContent = false);
+    void RecordChanged(std::int32_t id);  // HINT_RECORD_CHANGED for one record
 
     QString m_strConvertedFrom;    // an old collection this document was converted from
     QString m_strConvertedTo;      // the collection file it was converted into
@@ -517,6 +600,9 @@ inline constexpr unsigned IDS_RECORD_NOT_UPDATED = 107;       // formatted with 
 inline constexpr int KES_THUMB_SAVE_SLACK = 61440;
 // Side in pixels of the type icon that stands for a file without a picture.
 inline constexpr int KES_FILE_ICON_SIZE = 32;
+
+// A folder and a name with one '/' between them (none added when the folder ends in one).
+QString JoinPath(const QString& folder, const QString& name);
 
 // Raises the application's modal-depth counter for its lifetime: the views' idle work waits
 // while a dialog or an operation of the document holds the screen.

@@ -5,6 +5,7 @@
 
 #include "AcquireDlg.h"
 #include "ContinueDlg.h"
+#include "FolderWalk.h"
 #include "RangeHint.h"
 
 #include "app/KesApp.h"
@@ -315,35 +316,22 @@ bool CKesDoc::ScanFolder(const QString& folder, QSet<QString>& visited, QStringL
 {
     if (KesApp().PumpMessages())
         return false;
-    const QFileInfo info(folder);
-    // The real path: a folder reached again through a link, or through another spelling, is
-    // the same folder.
-    const QString real = info.canonicalFilePath();
-    const QString key = real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
+    const QString key = FolderWalkKey(folder);
     if (visited.contains(key))
         return true;
     visited.insert(key);
     ShowProgress(0, found.size(), true, folder);
 
-    QString base = folder;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QString prefix = base == QLatin1String("/") ? base : base + QLatin1Char('/');
-
-    const QDir dir(folder);
-    if (!info.isDir() || !dir.isReadable()) {
+    QFileInfoList entries;
+    if (!ListFolderEntries(folder, entries)) {
         // One folder that cannot be listed does not stop the others.
         LogPrintf("Folder not scanned: %s\n", qUtf8Printable(folder));
         return true;
     }
-    // Regular files and folders (links followed), hidden ones included; devices, pipes and
-    // sockets are never catalogued. Name order, as a folder listing shows them.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     const ExtensionFilter filter(extensions);
     QStringList subfolders, files;
     for (const QFileInfo& entry : entries) {
-        const QString child = prefix + entry.fileName();
+        const QString child = FolderWalkChild(folder, entry.fileName());
         if (entry.isDir())
             subfolders << child;
         else if (entry.isFile() && filter.Matches(entry.fileName()))
@@ -352,9 +340,9 @@ bool CKesDoc::ScanFolder(const QString& folder, QSet<QString>& visited, QStringL
     // Files the listing could not name still count: the user hears of each one.
     const QStringList undecodable = UndecodableFileNames(folder);
     for (const QString& name : undecodable) {
-        LogPrintf("File name not valid in this system's encoding: %s%s\n", qUtf8Printable(prefix), qUtf8Printable(name));
+        LogPrintf("File name not valid in this system's encoding: %s\n", qUtf8Printable(FolderWalkChild(folder, name)));
         if (filter.Matches(name))
-            files << prefix + name;
+            files << FolderWalkChild(folder, name);
     }
     if (!undecodable.isEmpty())
         std::stable_sort(files.begin(), files.end(),

@@ -1,6 +1,7 @@
 #include "KeywordClipboard.h"
 
 #include "KeywordLines.h"
+#include "RecordClipboard.h"
 
 #include "app/KesApp.h"
 
@@ -22,9 +23,7 @@ void CopyKeywordsToClipboard(const QStringList& keywords)
 
 bool AreKeywordsOnClipboard()
 {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
-    return mime && mime->hasFormat(theApp.m_cfKeywords);
+    return ClipboardHasFormat(theApp.m_cfKeywords);
 }
 
 bool ReadClipboardKeywords(QStringList* keywords)

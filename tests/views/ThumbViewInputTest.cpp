@@ -1,6 +1,7 @@
 // Choosing, opening and dragging records in a thumbnail view offscreen: the clock of the drag
 // rules is scripted and drops are delivered as the drag would deliver them.
 
+#include "platform/shell/OpenWith.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 
@@ -213,12 +214,19 @@ TEST_F(ThumbViewInputTest, DoubleClicksOpenByWhereTheyLand)
 {
     CommandRecordingView* view = Show(6, 3, 2);
     ASSERT_TRUE(view);
+    // The commands run: the file facts are shown to no one, and no program is started.
+    CKesDoc::FileDialogScript script;
+    script.info = [](CRecordInfoDlg&) {};
+    CKesDoc::SetFileDialogScript(script);
+    platform::shell::SetDefaultApplicationLookup([](const QString&) { return QString(); });
     const QRect cell = view->CellRect(4);
     view->OnLButtonDblClk(QPoint(cell.left() + 30, cell.top() + 10), {});
     view->OnLButtonDblClk(QPoint(cell.left() + 30, cell.top() + 10), Qt::AltModifier);
     view->OnLButtonDblClk(QPoint(cell.left() + 30, cell.bottom() - 5), {});
     view->OnLButtonDblClk(QPoint(cell.left() + 3, cell.bottom() - 5), {});
     EXPECT_EQ(view->commands, (std::vector<unsigned>{ID_VIEW_FULL_IMAGE, ID_OPEN_WITH_PROGRAM, ID_VIEW_INFO_SHEET, ID_RECORD_FILE_INFO}));
+    CKesDoc::SetFileDialogScript({});
+    platform::shell::SetDefaultApplicationLookup(nullptr);
     EXPECT_EQ(m_doc->m_selection.m_nCurrent, 4);
     // Past the last record, or while busy: nothing.
     view->commands.clear();
