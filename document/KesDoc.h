@@ -594,7 +594,7 @@ inline constexpr unsigned IDS_KEYWORD_CAPTION = 30383;
 inline constexpr unsigned IDS_CREATE_KEYWORD = 30384;         // formatted with the keyword
 inline constexpr unsigned IDS_KEYWORD_NOT_CREATED = 30385;    // formatted with the keyword
 inline constexpr unsigned IDS_KEYWORD_NOT_LINKED = 30386;     // formatted with the keyword
-inline constexpr unsigned IDS_RECORD_NOT_UPDATED = 107;       // formatted with the file's path
+inline constexpr unsigned IDS_RECORD_NOT_UPDATED = 107;       // the file's path, the reason
 
 // Bytes allowed beyond the image's own save size when a thumbnail is written to memory.
 inline constexpr int KES_THUMB_SAVE_SLACK = 61440;

@@ -43,7 +43,6 @@ std::int64_t CKesDoc::s_nCollectedBytes = 0;
 
 namespace {
 
-constexpr unsigned IDS_RELINK_FAILED = 107;           // path, reason
 constexpr unsigned IDS_PROGRAM_CAPTION = 30245;      // the program's name
 constexpr unsigned IDS_COPY_CAPTION = 200;
 constexpr unsigned IDS_COLLECTING_FILES = 30323;
@@ -643,9 +642,9 @@ bool CKesDoc::RelinkRecordFile(std::int32_t id, int index, int total, const QStr
         if (WriteFileLocation(id, found, error))
             RecordChanged(id);
         else
-            Ask(FormatString(IDS_RELINK_FAILED, found, error), 0, MB_OK | MB_ICONEXCLAMATION);
+            Ask(FormatString(IDS_RECORD_NOT_UPDATED, found, error), 0, MB_OK | MB_ICONEXCLAMATION);
     } else if (AddImageFile(found, id, false, false, false) <= 0) {
-        Ask(FormatString(IDS_RELINK_FAILED, found, m_strAddError), 0, MB_OK | MB_ICONEXCLAMATION);
+        Ask(FormatString(IDS_RECORD_NOT_UPDATED, found, m_strAddError), 0, MB_OK | MB_ICONEXCLAMATION);
     }
     CRangeHint current(HINT_MAKE_CURRENT, id, id);
     NotifyViews(nullptr, 0, &current);

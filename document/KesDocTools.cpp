@@ -39,7 +39,7 @@ bool CKesDoc::UpdateRecordFromFile(const QString& path, std::int32_t id)
 {
     if (id < 1 || AddImageFile(path, id, false, false, false) <= 0) {
         LogPrintf("Record %ld not updated from %s: %s\n", long(id), qUtf8Printable(path), qUtf8Printable(m_strAddError));
-        MessageBoxId(IDS_RECORD_NOT_UPDATED, MB_OK | MB_ICONEXCLAMATION, path);
+        MessageBoxId(IDS_RECORD_NOT_UPDATED, MB_OK | MB_ICONEXCLAMATION, path, m_strAddError);
         return false;
     }
     // The record's facts and thumbnail are new: every window showing it reads it again.

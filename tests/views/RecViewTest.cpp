@@ -578,7 +578,8 @@ TEST_P(RecViewTest, DroppedFilesAndAPrintedSheet)
     m_boxes.clear();
     const QString missing = m_dir.filePath(QStringLiteral("missing.jpg"));
     view->OnDroppedFiles({missing});
-    EXPECT_EQ(BoxTexts(), QStringList{fw::FormatString(IDS_RECORD_NOT_UPDATED, missing)});
+    ASSERT_EQ(BoxTexts().size(), 1);
+    EXPECT_TRUE(BoxTexts().front().startsWith(fw::FormatString(IDS_RECORD_NOT_UPDATED, missing, QString()))) << BoxTexts().front().toStdString();
     m_boxes.clear();
     // A drop takes only files of this machine: one such file and a web address is one file.
     QMimeData data;
