@@ -1,5 +1,7 @@
 #include "ExportBrowse.h"
 
+#include "media/FolderDialog.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -20,8 +22,15 @@ QString ExportBrowse(QWidget* parent, ExportBrowseKind kind, const QString& star
     if (Handler())
         return Handler()(kind, start);
     switch (kind) {
-    case ExportBrowseKind::Folder:
-        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    case ExportBrowseKind::Folder: {
+        QString path = start;
+        return BrowseForFolder(path, parent) ? path : QString();
+    }
+    case ExportBrowseKind::SiteFolder: {
+        CFolderDialog dialog(parent);
+        dialog.setDirectory(CFolderDialogBase::StartFolder(start));
+        return dialog.DoModal() == 1 ? dialog.GetFolder() : QString();
+    }
     case ExportBrowseKind::CardFile: {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -282,7 +282,7 @@ constexpr int IDC_BROWSE_FOLDER = 1180, IDC_BROWSE_ROOT = 1221;
 CHTMLPage1::CHTMLPage1(CHTMLExport* pExport) : CHTMLPage(1555, pExport, kBackNext)
 {
     OnCommand(IDC_BROWSE_FOLDER, [this] {
-        const QString chosen = ChosenFolder(ExportBrowse(this, ExportBrowseKind::Folder, GetDlgItemText(IDC_WEB_ROOT)));
+        const QString chosen = ChosenFolder(ExportBrowse(this, ExportBrowseKind::SiteFolder, GetDlgItemText(IDC_WEB_ROOT)));
         if (chosen.isEmpty() || !UpdateData(true))
             return;
         Store();
