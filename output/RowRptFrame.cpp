@@ -105,27 +105,7 @@ void CRowRptFrame::PlaceChildren()
 void CRowRptFrame::ActivateFrame()
 {
     if (m_bFirstActivation) {
-        const QMdiArea* area = mdiArea();
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize client = area ? area->viewport()->size() : screen ? screen->availableGeometry().size() : QSize(1024, 768);
-        platform::framework::Document* doc = GetActiveDocument();
-        WindowPlacement wp;
-        bool stored = doc && !doc->GetPathName().isEmpty() &&
-                      ReadWindowPlacement(doc->GetPathName(), QLatin1String(PLACEMENT_ENTRY), &wp);
-        if (stored)
-            stored = CThumbFrame::PullIntoClient(wp, client);
-        if (!stored) {
-            const int before = area ? int(area->subWindowList().size()) - 1 : 0;
-            const QRect r = CThumbFrame::DefaultRect(client, before);
-            wp = WindowPlacement();
-            wp.rcNormalPosition = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-        }
-        const bool maximise = (wp.flags & CThumbFrame::WPF_RESTORETOMAXIMIZED) != 0;
-        wp.flags &= ~CThumbFrame::WPF_RESTORETOMAXIMIZED;
-        wp.showCmd = SW_HIDE;
-        SetWindowPlacement(this, wp);
-        if (maximise && !isMaximized())
-            QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+        CThumbFrame::PlaceAtFirstActivation(this, PLACEMENT_ENTRY, CThumbFrame::ClientAreaOf(this));
         m_bFirstActivation = false;
         m_normalRect = geometry();
     }
@@ -138,16 +118,9 @@ void CRowRptFrame::OnDestroy()
     // its settings.
     if (CRowRptView* view = GetReportView())
         view->SaveAndStopPreview();
-    platform::framework::Document* doc = GetActiveDocument();
-    if (!doc || doc->GetPathName().isEmpty())
-        return;
-    WindowPlacement wp = GetWindowPlacement(this);
     if (!isMaximized() && !isMinimized())
         m_normalRect = geometry();
-    if (!m_normalRect.isEmpty())
-        wp.rcNormalPosition = {m_normalRect.left(), m_normalRect.top(), m_normalRect.right() + 1, m_normalRect.bottom() + 1};
-    wp.flags = isMaximized() ? CThumbFrame::WPF_RESTORETOMAXIMIZED : 0;
-    WriteWindowPlacement(doc->GetPathName(), QLatin1String(PLACEMENT_ENTRY), &wp);
+    CThumbFrame::StorePlacement(this, PLACEMENT_ENTRY, m_normalRect);
 }
 
 void CRowRptFrame::OnUpdateFrameTitle()

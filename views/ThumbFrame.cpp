@@ -40,7 +40,12 @@ void CThumbFrame::OnUpdateFrameTitle()
 
 QSize CThumbFrame::ClientAreaSize() const
 {
-    if (const QMdiArea* area = mdiArea())
+    return ClientAreaOf(this);
+}
+
+QSize CThumbFrame::ClientAreaOf(const platform::framework::ChildFrame* frame)
+{
+    if (const QMdiArea* area = frame->mdiArea())
         return area->viewport()->size();
     // A frame outside a main window (tests) lives on the screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -78,42 +83,50 @@ QRect CThumbFrame::DefaultRect(const QSize& client, int framesBefore)
 void CThumbFrame::ActivateFrame()
 {
     if (m_bFirstActivation) {
-        const QSize client = ClientAreaSize();
-        platform::framework::Document* doc = GetActiveDocument();
-        WindowPlacement wp;
-        bool stored = doc && !doc->GetPathName().isEmpty() &&
-                      ReadWindowPlacement(doc->GetPathName(), QLatin1String(PLACEMENT_ENTRY), &wp);
-        if (stored)
-            stored = PullIntoClient(wp, client);
-        if (!stored) {
-            const QMdiArea* area = mdiArea();
-            const int before = area ? int(area->subWindowList().size()) - 1 : 0;
-            const QRect r = DefaultRect(client, before);
-            wp = WindowPlacement();
-            wp.rcNormalPosition = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-        }
-        const bool maximise = (wp.flags & WPF_RESTORETOMAXIMIZED) != 0;
-        wp.flags &= ~WPF_RESTORETOMAXIMIZED;
-        wp.showCmd = SW_HIDE;
-        SetWindowPlacement(this, wp);
-        if (maximise && !isMaximized())
-            QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+        PlaceAtFirstActivation(this, PLACEMENT_ENTRY, ClientAreaSize());
         m_bFirstActivation = false;
         RememberNormalRect();
     }
     ChildFrame::ActivateFrame();
 }
 
-void CThumbFrame::OnDestroy()
+void CThumbFrame::PlaceAtFirstActivation(platform::framework::ChildFrame* frame, const char* entry, const QSize& client)
 {
-    platform::framework::Document* doc = GetActiveDocument();
+    platform::framework::Document* doc = frame->GetActiveDocument();
+    WindowPlacement wp;
+    bool stored = doc && !doc->GetPathName().isEmpty() && ReadWindowPlacement(doc->GetPathName(), QLatin1String(entry), &wp);
+    if (stored)
+        stored = PullIntoClient(wp, client);
+    if (!stored) {
+        const QMdiArea* area = frame->mdiArea();
+        const int before = area ? int(area->subWindowList().size()) - 1 : 0;
+        const QRect r = DefaultRect(client, before);
+        wp = WindowPlacement();
+        wp.rcNormalPosition = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    }
+    const bool maximise = (wp.flags & WPF_RESTORETOMAXIMIZED) != 0;
+    wp.flags &= ~WPF_RESTORETOMAXIMIZED;
+    wp.showCmd = SW_HIDE;
+    SetWindowPlacement(frame, wp);
+    if (maximise && !frame->isMaximized())
+        QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
+}
+
+void CThumbFrame::StorePlacement(platform::framework::ChildFrame* frame, const char* entry, const QRect& normal)
+{
+    platform::framework::Document* doc = frame->GetActiveDocument();
     if (!doc || doc->GetPathName().isEmpty())
         return;
-    WindowPlacement wp = GetWindowPlacement(this);
-    if (!m_normalRect.isEmpty())
-        wp.rcNormalPosition = {m_normalRect.left(), m_normalRect.top(), m_normalRect.right() + 1, m_normalRect.bottom() + 1};
-    wp.flags = isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
-    WriteWindowPlacement(doc->GetPathName(), QLatin1String(PLACEMENT_ENTRY), &wp);
+    WindowPlacement wp = GetWindowPlacement(frame);
+    if (!normal.isEmpty())
+        wp.rcNormalPosition = {normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+    wp.flags = frame->isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
+    WriteWindowPlacement(doc->GetPathName(), QLatin1String(entry), &wp);
+}
+
+void CThumbFrame::OnDestroy()
+{
+    StorePlacement(this, PLACEMENT_ENTRY, m_normalRect);
 }
 
 void CThumbFrame::RememberNormalRect()

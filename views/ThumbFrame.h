@@ -51,6 +51,15 @@ public:
     // The rectangle of a frame that has no stored placement: three quarters of the client
     // area, cascaded below the frames already there.
     static QRect DefaultRect(const QSize& client, int framesBefore);
+    // The first placement of one of a collection's windows: the placement stored under `entry`
+    // for the frame's document, pulled into `client`, else the default one; applied before the
+    // frame is shown, and a maximised placement maximises the frame once it is shown.
+    static void PlaceAtFirstActivation(platform::framework::ChildFrame* frame, const char* entry, const QSize& client);
+    // Stores the frame's placement under `entry` for its document (when it has a path): `normal`
+    // as the normal rectangle when not empty, and whether the frame is maximised.
+    static void StorePlacement(platform::framework::ChildFrame* frame, const char* entry, const QRect& normal);
+    // The client area the frames of a main window live in (the screen outside one).
+    static QSize ClientAreaOf(const platform::framework::ChildFrame* frame);
 
     bool m_bFirstActivation = true;  // set at creation, cleared by the first ActivateFrame
     QRect m_normalRect;              // the frame when last shown normally
