@@ -29,6 +29,7 @@
 // (ThumbView*) report nothing. The suppressions leave out what Qt, not built with the
 // sanitizer, does inside itself; not run in CI.
 
+#include "BenchPictures.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"
@@ -95,28 +96,11 @@ int main(int argc, char** argv)
     theApp.m_nAcquireThumbSize = 128;
 
     // The files: a few different pictures, copied under as many names as asked for.
-    const QString folder = dir.filePath(QStringLiteral("pictures"));
-    QDir().mkpath(folder);
-    const int distinct = std::min(count, kDistinctPictures);
-    std::printf("making %d JPEGs of 4000 x 3000 (%d different pictures)...\n", count, distinct);
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
-        if (i < distinct) {
-            DIB dib;
-            if (!dib.CreateFromBitmap(kes::bench::Scene(i)) || !dib.SaveAsJpeg(path, 90))
-                return 1;
-        } else if (!QFile::copy(files[i % distinct], path)) {
-            return 1;
-        }
-        files << path;
-    }
-    for (const QString& file : files) {  // the page cache holds every file from here on
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly))
-            while (!f.read(1 << 20).isEmpty()) {
-            }
-    }
+    const QStringList files =
+        kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, std::min(count, kDistinctPictures));
+    if (files.isEmpty())
+        return 1;
+    kes::bench::WarmFiles(files);  // the page cache holds every file from here on
     { DIB warm; warm.LoadThumbnail(files.first(), 128, 128); }
 
     const int allCores = argc > 2 ? std::max(1, std::atoi(argv[2])) : std::max(1, QThread::idealThreadCount());

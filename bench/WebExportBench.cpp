@@ -10,6 +10,7 @@
 // with copied full images under 1.5 times the thumbnails, one with recompressed full images
 // (fitted into 640 x 480) under 2.5 times: each picture is loaded once, at the size needed.
 
+#include "BenchPictures.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"
@@ -48,49 +49,16 @@ int main(int argc, char** argv)
     kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
 
-    const QString folder = dir.filePath(QStringLiteral("pictures"));
-    QDir().mkpath(folder);
-    const int distinct = std::min(count, kDistinctPictures);
-    std::printf("making %d JPEGs of 4000 x 3000 (%d different pictures)...\n", count, distinct);
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
-        if (i < distinct) {
-            DIB dib;
-            if (!dib.CreateFromBitmap(kes::bench::Scene(i)) || !dib.SaveAsJpeg(path, 90))
-                return 1;
-        } else if (!QFile::copy(files[i % distinct], path)) {
-            return 1;
-        }
-        files << path;
-    }
-
-    auto doc = std::make_unique<CKesDoc>();
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(dir.filePath(QStringLiteral("site.kes")))) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    const QStringList files =
+        kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, std::min(count, kDistinctPictures));
+    if (files.isEmpty())
         return 1;
-    }
-    std::printf("adding them to a collection...\n");
+
     CRecordIDList list;
-    for (const QString& file : files) {
-        const long id = doc->AddImageFile(file, -1, false, false, true);
-        if (id <= 0) {
-            std::fprintf(stderr, "%s not added: %s\n", qPrintable(file), qPrintable(doc->m_strAddError));
-            return 1;
-        }
-        list.Add(std::int32_t(id));
-    }
-    if (!doc->m_mainSet.Open())
+    std::unique_ptr<CKesDoc> doc = kes::bench::CollectionOf(dir, QStringLiteral("site.kes"), files, list);
+    if (!doc)
         return 1;
-
-    for (const QString& file : files) {  // the page cache holds every file from here on
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly))
-            while (!f.read(1 << 20).isEmpty()) {
-            }
-    }
+    kes::bench::WarmFiles(files);  // the page cache holds every file from here on
     { DIB warm; warm.LoadThumbnail(files.first(), 96, 96); }
 
     auto start = Clock::now();
