@@ -77,6 +77,9 @@ public:
     QWidget* GetFocusedEdit() const;  // a line or text edit of the form that has the focus
     void OnRecordFirst();
     void OnRecordLast();
+    void OnCopyRecord();                 // 27810: the shown record on the clipboard
+    // 27842-27844: the clipboard's record into the shown one (a CKesDoc paste mode).
+    void PasteRecordFields(int mode);
     void OnRecordNext();
     void OnRecordPrev();
     void OnSaveRecord();

@@ -83,11 +83,18 @@ void CRecView::RegisterCommands()
     OnUpdateCommand(ID_SAVE_RECORD, [this](CmdUI& ui) { ui.Enable(CanUpdate() && !theApp.IsBusy()); });
     OnCommand(ID_REVERT_RECORD, [this] { OnRevert(); });
     OnUpdateCommand(ID_REVERT_RECORD, always);
-    // Copying and pasting whole records come with the record clipboard.
-    for (unsigned id : {ID_COPY_RECORD, ID_PASTE_RECORD_NON_EMPTY, ID_PASTE_RECORD_OVERWRITE, ID_PASTE_RECORD_INTO_EMPTY}) {
-        OnCommand(id, [] {});
-        OnUpdateCommand(id, [](CmdUI& ui) { ui.Enable(false); });
-    }
+    OnCommand(ID_COPY_RECORD, [this] { OnCopyRecord(); });
+    OnUpdateCommand(ID_COPY_RECORD, [this](CmdUI& ui) { ui.Enable(CanUpdate()); });
+    const auto pastable = [this](CmdUI& ui) {
+        const CKesDoc* doc = GetDocument();
+        ui.Enable(CanUpdate() && doc && doc->CanPasteRecord());
+    };
+    OnCommand(ID_PASTE_RECORD_NON_EMPTY, [this] { PasteRecordFields(CKesDoc::PASTE_NON_EMPTY); });
+    OnUpdateCommand(ID_PASTE_RECORD_NON_EMPTY, pastable);
+    OnCommand(ID_PASTE_RECORD_OVERWRITE, [this] { PasteRecordFields(CKesDoc::PASTE_OVERWRITE); });
+    OnUpdateCommand(ID_PASTE_RECORD_OVERWRITE, pastable);
+    OnCommand(ID_PASTE_RECORD_INTO_EMPTY, [this] { PasteRecordFields(CKesDoc::PASTE_INTO_EMPTY); });
+    OnUpdateCommand(ID_PASTE_RECORD_INTO_EMPTY, pastable);
     OnCommand(ID_RECORD_GOTO, [this] { OnGoToRecord(); });
     OnUpdateCommand(ID_RECORD_GOTO, always);
     OnCommand(ID_SHEET_CLOSE_VIEW, [this] { OnCloseView(); });
@@ -125,16 +132,18 @@ void CRecView::RegisterCommands()
         ui.Enable(w && !EditReadOnly(w) && EditHasSelection(w));
     });
     OnCommand(ID_EDIT_PASTE, [this] {
-        // Keywords pasted into the record come with the keyword clipboard.
-        if (m_pKeywordList->hasFocus())
+        if (m_pKeywordList->hasFocus()) {
+            if (CKesDoc* doc = GetDocument(); doc && m_nRecordID > 0)
+                doc->PasteKeywords(m_nRecordID);
             return;
+        }
         if (QWidget* w = GetFocusedEdit(); w && !EditReadOnly(w))
             QMetaObject::invokeMethod(w, "paste");
     });
     OnUpdateCommand(ID_EDIT_PASTE, [this](CmdUI& ui) {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QWidget* w = GetFocusedEdit();
-        ui.Enable(data && data->hasText() && !m_pKeywordList->hasFocus() && (!w || !EditReadOnly(w)));
+        ui.Enable(data && data->hasText() && (!w || !EditReadOnly(w)));
     });
     OnCommand(ID_EDIT_SELECT_ALL_TEXT, [this] {
         if (QWidget* w = GetFocusedEdit())
@@ -185,6 +194,27 @@ void CRecView::OnRecordLast()
         return;
     if (CKesDoc* doc = GetDocument())
         GoToRecord(doc->GetLastId());
+    Repaint();
+}
+
+void CRecView::OnCopyRecord()
+{
+    if (!SaveRecord())
+        return;
+    CKesDoc* doc = GetDocument();
+    if (doc && m_nRecordID > 0 && doc->m_mainSet.MoveToID(m_nRecordID))
+        doc->CopyRecordToClipboard();
+}
+
+void CRecView::PasteRecordFields(int mode)
+{
+    if (!SaveRecord())
+        return;
+    CKesDoc* doc = GetDocument();
+    if (!doc || m_nRecordID <= 0 || !doc->m_mainSet.MoveToID(m_nRecordID))
+        return;
+    doc->PasteRecord(mode);
+    LoadRecord(false);
     Repaint();
 }
 

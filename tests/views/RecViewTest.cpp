@@ -9,6 +9,7 @@
 #include "app/KesApp.h"
 #include "database/DirectQuery.h"
 #include "database/KeywordOperations.h"
+#include "document/KeywordClipboard.h"
 #include "document/RangeHint.h"
 #include "views/GridView.h"
 #include "views/RecFrame.h"
@@ -411,8 +412,10 @@ TEST_P(RecViewTest, MoveCommandStatesFollowThePosition)
     EXPECT_EQ(m_doc->GetLastId(), 4);
     Run(view, ID_RECORD_LAST);
     EXPECT_EQ(view->GetRecordID(), 4);
-    // Copying and pasting whole records wait for the record clipboard.
-    for (unsigned id : {ID_COPY_RECORD, ID_PASTE_RECORD_NON_EMPTY, ID_PASTE_RECORD_OVERWRITE, ID_PASTE_RECORD_INTO_EMPTY})
+    // A record can be copied; pasting one waits for a record on the clipboard.
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(Enabled(view, ID_COPY_RECORD));
+    for (unsigned id : {ID_PASTE_RECORD_NON_EMPTY, ID_PASTE_RECORD_OVERWRITE, ID_PASTE_RECORD_INTO_EMPTY})
         EXPECT_FALSE(Enabled(view, id)) << id;
 }
 
@@ -531,6 +534,48 @@ TEST_P(RecViewTest, KeywordEntrySelectsAttachesAndDeleteDetaches)
     QString keywords;
     GetRecordKeywords(m_doc->m_mainSet, keywords, 1);
     EXPECT_FALSE(keywords.contains(first + QLatin1Char('\t'))) << keywords.toStdString();
+}
+
+// The sheet's clipboard: the shown record copied (saved first) and pasted into another sheet
+// record by mode, the form loaded again; keywords pasted while the keyword list has the focus
+// join the shown record.
+TEST_P(RecViewTest, RecordsAndKeywordsPasteIntoTheShownRecord)
+{
+    CRecView* view = OpenSheet(0);
+    ASSERT_TRUE(view);
+    Exec(m_doc, QStringLiteral("UPDATE KesData SET %1 = 'kept' WHERE ID = 3").arg(Sql(m_nText2)));
+    ASSERT_TRUE(m_doc->m_mainSet.Requery());
+    Type(view, m_nText, QStringLiteral("from one"));
+    Type(view, m_nText2, QStringLiteral("second"));
+    Run(view, ID_COPY_RECORD);
+    EXPECT_EQ(Stored(1, m_nText), QStringLiteral("from one"));
+    struct {
+        unsigned command;
+        std::int32_t id;
+        const char *text, *text2;
+    } cases[] = {
+        {ID_PASTE_RECORD_OVERWRITE, 2, "from one", "second"},
+        {ID_PASTE_RECORD_INTO_EMPTY, 3, "from one", "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        view->GoToRecord(c.id);
+        EXPECT_TRUE(Enabled(view, c.command));
+        Run(view, c.command);
+        EXPECT_EQ(Stored(c.id, m_nText), QString::fromLatin1(c.text));
+        EXPECT_EQ(Stored(c.id, m_nText2), QString::fromLatin1(c.text2));
+        ASSERT_TRUE(Box(view, m_nText2));
+        EXPECT_EQ(Box(view, m_nText2)->text(), QString::fromLatin1(c.text2)) << "the form shows what was stored";
+    }
+
+    CopyKeywordsToClipboard({QStringLiteral("lake"), QStringLiteral("summer")});
+    view->m_pKeywordList->setFocus();
+    ASSERT_TRUE(view->m_pKeywordList->hasFocus());
+    EXPECT_TRUE(Enabled(view, fw::ID_EDIT_PASTE));
+    Run(view, fw::ID_EDIT_PASTE);
+    QString keywords;
+    GetRecordKeywords(m_doc->m_mainSet, keywords, 3);
+    EXPECT_TRUE(keywords.contains(QStringLiteral("lake")) && keywords.contains(QStringLiteral("summer"))) << keywords.toStdString();
 }
 
 TEST_P(RecViewTest, ReadOnlyFieldsShowBlueAndRefuseTextCommands)
