@@ -95,8 +95,8 @@ CKeywordsView::CKeywordsView() : FormView(IDD)
     OnUpdateCommand(ID_EDIT_PASTE, [this](CmdUI& ui) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
-        // Keywords pasted into the record list wait for the document's keyword paste.
-        ui.Enable((GetFocusedEdit() && mime && mime->hasText()) || (m_pMasterList && FocusedList() == m_pMasterList && AreKeywordsOnClipboard()));
+        const QListWidget* list = FocusedList();
+        ui.Enable((GetFocusedEdit() && mime && mime->hasText()) || (list && (list == m_pMasterList || list == m_pRecordList) && AreKeywordsOnClipboard()));
     });
     OnCommand(ID_KEYWORDS_COPY, [this] { OnCopyKeywords(); });
     OnUpdateCommand(ID_KEYWORDS_COPY, [this](CmdUI& ui) {
@@ -558,8 +558,14 @@ void CKeywordsView::OnCopyKeywords()
 
 void CKeywordsView::OnPaste()
 {
-    if (m_pMasterList && FocusedList() == m_pMasterList)
+    if (m_pRecordList && FocusedList() == m_pRecordList) {
+        if (CKesDoc* doc = GetDocument(); doc && m_nRecordID > 0) {
+            WaitCursor wait;
+            doc->PasteKeywords(m_nRecordID);
+        }
+    } else if (m_pMasterList && FocusedList() == m_pMasterList) {
         PasteIntoMasterList();
+    }
     if (QLineEdit* edit = GetFocusedEdit())
         edit->paste();
 }

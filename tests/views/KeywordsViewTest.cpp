@@ -384,9 +384,15 @@ TEST_P(KeywordsViewTest, CopyAndPasteKeywordsThroughTheClipboard)
     EXPECT_EQ(Master(), (QStringList{"Dune", "Sand", "Sea", "Sky", "Sun"}));
     EXPECT_EQ(Items(view->m_pMasterList), Master());
     EXPECT_EQ(view->m_pMasterList->currentItem()->text(), QStringLiteral("Dune"));
-    // The record list's paste waits for the document's keyword paste.
+    // Pasting into the record list attaches the keywords to the record shown.
+    auto* attach = new QMimeData;
+    attach->setData(theApp.m_cfKeywords, "Dune\nSea\n");
+    QGuiApplication::clipboard()->setMimeData(attach);
     view->m_pRecordList->setFocus();
-    EXPECT_FALSE(platform::framework::UpdateCommand(*view, platform::framework::ID_EDIT_PASTE).m_bEnabled);
+    ASSERT_TRUE(platform::framework::UpdateCommand(*view, platform::framework::ID_EDIT_PASTE).m_bEnabled);
+    ASSERT_TRUE(platform::framework::ExecuteCommand(*view, platform::framework::ID_EDIT_PASTE));
+    const QStringList attached = Items(view->m_pRecordList);
+    EXPECT_TRUE(attached.contains(QStringLiteral("Dune")) && attached.contains(QStringLiteral("Sea"))) << attached.join(',').toStdString();
 }
 
 TEST_P(KeywordsViewTest, EditCommandsActOnTheFocusedEntry)
