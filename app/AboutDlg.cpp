@@ -91,6 +91,9 @@ CAboutDlg::CAboutDlg(bool welcomeMode, QWidget* parent)
 CAboutDlg::~CAboutDlg()
 {
     StopCredits();
+    // Events still pass the application's filter while the base classes go.
+    if (theApp.m_pStartupWnd.data() == this)
+        theApp.m_pStartupWnd = nullptr;
 }
 
 bool CAboutDlg::CreateModeless(QWidget* parent)

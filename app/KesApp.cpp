@@ -230,7 +230,7 @@ bool CKesApp::InitInstance()
 
     bool noReopen = false;
     QStringList paths = ParseCommandLine(noReopen);
-    ShowStartupWindow(!paths.isEmpty());
+    ShowStartupWindow(!m_strCmdLine.trimmed().isEmpty());
     m_dwStartupTick = TickCount();
     if (!noReopen && m_bPreviousRunSafe) {
         for (int i = 0; i < KES_MAX_REOPEN; ++i) {

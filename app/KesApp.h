@@ -173,7 +173,7 @@ public:
     // reported and not chosen.
     void OnLanguage();
     // Start-up: the welcome window (or, with "ShowWelcome" 0, the splash), modeless over the
-    // main window, unless files were named or the main window is minimised.
+    // main window, unless the program was given a command line or its window is minimised.
     void ShowStartupWindow(bool filesNamed);
     // Idle time: closes the start-up window when its time is up or a welcome choice was made
     // (and carries the choice out). True when it closed the window.
