@@ -153,6 +153,12 @@ TEST_F(WelcomeTest, StartupWindowTimesOutAndWritesShowWelcomeFromItsBox)
     Start();
     ASSERT_FALSE(theApp.m_pStartupWnd.isNull());
     EXPECT_TRUE(theApp.m_pStartupWnd->IsSplashMode());
+
+    // The running loop, left alone, closes it by itself when its time is up.
+    theApp.m_dwStartupTick = CKesApp::TickCount() - 3700;
+    QTimer::singleShot(1000, [] { theApp.PostQuitMessage(0); });
+    theApp.RunMessageLoop();
+    EXPECT_TRUE(theApp.m_pStartupWnd.isNull());
 }
 
 TEST_F(WelcomeTest, SplashClosesOnAClickOrKeyAndWelcomeOnlyOnItsButtons)
