@@ -1,5 +1,7 @@
 #include "KesApp.h"
 
+#include "AboutDlg.h"
+
 #include "KesMessages.h"
 #include "Log.h"
 #include "MainFrm.h"
@@ -58,9 +60,9 @@ const QString kLocale = QStringLiteral("Locale");
 const QString kLanguage = QStringLiteral("Language");
 const QString kSettings = QStringLiteral("Settings");
 const QString kCollectionsFolder = QStringLiteral("CollectionsFolder");
+}  // namespace
 
-// Milliseconds since the process started: the tick count of start-up and idle timing.
-qint64 TickCount()
+qint64 CKesApp::TickCount()
 {
     static QElapsedTimer clock = [] {
         QElapsedTimer t;
@@ -69,7 +71,6 @@ qint64 TickCount()
     }();
     return clock.elapsed();
 }
-}  // namespace
 
 void UseProgramResources()
 {
@@ -92,6 +93,10 @@ CKesApp::CKesApp()
     OnCommand(ID_REFRESH_VOLUMES, [this] { OnRefreshVolumes(); });
     OnCommand(ID_PRINT_OPTIONS, [this] { OnPrintOptions(); });
     OnUpdateCommand(ID_PRINT_OPTIONS, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
+    OnCommand(ID_PREFERENCES, [this] { OnPreferences(); });
+    OnUpdateCommand(ID_PREFERENCES, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_LANGUAGE, [this] { OnLanguage(); });
     // Iomega default drive: only while such a drive is known, which needs its library.
     OnCommand(ID_IOMEGA_DRIVE, [] {});
     OnUpdateCommand(ID_IOMEGA_DRIVE, [](CmdUI& ui) { ui.Enable(IomegaDrives().GetDriveCount() > 0); });
@@ -223,11 +228,10 @@ bool CKesApp::InitInstance()
         // a failure of the drive scan never stops start-up
     }
 
-    // The welcome window joins here.
-    m_dwStartupTick = TickCount();
-
     bool noReopen = false;
     QStringList paths = ParseCommandLine(noReopen);
+    ShowStartupWindow(!m_strCmdLine.trimmed().isEmpty());
+    m_dwStartupTick = TickCount();
     if (!noReopen && m_bPreviousRunSafe) {
         for (int i = 0; i < KES_MAX_REOPEN; ++i) {
             const QString path = GetProfileString(kOpenDatabases, QStringLiteral("DB%1").arg(i));
@@ -388,7 +392,7 @@ bool CKesApp::OnIdle(long count)
             if (auto* collection = dynamic_cast<CKesDoc*>(doc))
                 collection->OnIdle();
     }
-    // The start-up window's timeout and the welcome choice join here.
+    CheckStartupWindow();
     if (m_nModalDepth > 0)
         return Application::OnIdle(count);
     if (Application::OnIdle(count))
@@ -416,8 +420,21 @@ bool CKesApp::PreTranslateMessage(QObject* receiver, QEvent* event)
 {
     if (Application::PreTranslateMessage(receiver, event))
         return true;
-    // The scanner session sees every event first. The splash window closes on the first key
-    // or click; it joins with the start-up window.
+    // The splash window closes on the first key or click, which still goes where it was sent.
+    if (m_pStartupWnd && m_pStartupWnd->IsSplashMode()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            CloseStartupWindow();
+            if (m_pMainWnd)
+                m_pMainWnd->repaint();
+            break;
+        default:
+            break;
+        }
+    }
+    // The scanner session sees every event first.
     CMainFrame* frame = GetMainFrame();
     return frame && frame->PreTranslateMessage(receiver, event);
 }

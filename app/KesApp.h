@@ -26,7 +26,7 @@ class QPalette;
 class QWidget;
 class CMainFrame;
 class CKesDoc;
-class CStartupWnd;
+class CAboutDlg;
 class CInstanceServer;
 class CMountWatcher;
 
@@ -56,6 +56,8 @@ inline constexpr unsigned IDR_MAINFRAME = 1;
 inline constexpr unsigned ID_REFRESH_VOLUMES = 27807;
 inline constexpr unsigned ID_IOMEGA_DRIVE = 27860;
 inline constexpr unsigned ID_PRINT_OPTIONS = 27822;
+inline constexpr unsigned ID_PREFERENCES = 27801;
+inline constexpr unsigned ID_LANGUAGE = 27981;
 
 // At most this many open collections are remembered for the next start.
 inline constexpr int KES_MAX_REOPEN = 16;
@@ -160,6 +162,30 @@ public:
     // Command 27822: the print options dialog over the stored print choices; not while busy.
     void OnPrintOptions();
     void WatchMounts();       // starts noticing mounts; call once the main window exists
+
+    // ---- preferences, welcome window and language (KesAppWelcome.cpp) --------------------
+    // Command 27801: the preferences sheet; after OK (or Cancel once the defaults were
+    // restored) repaints and reloads what the changes affect. Not while busy.
+    void OnPreferences();
+    // Command 57664: the About window, modal; "ShowWelcome" follows its check box.
+    void OnAppAbout();
+    // Command 27981: the language of the next start. A bundle that cannot be loaded is
+    // reported and not chosen.
+    void OnLanguage();
+    // Start-up: the welcome window (or, with "ShowWelcome" 0, the splash), modeless over the
+    // main window, unless the program was given a command line or its window is minimised.
+    void ShowStartupWindow(bool filesNamed);
+    // Idle time: closes the start-up window when its time is up or a welcome choice was made
+    // (and carries the choice out). True when it closed the window.
+    bool CheckStartupWindow();
+    // Closes the start-up window now: "ShowWelcome" from its check box, then destroyed.
+    void CloseStartupWindow();
+    // A welcome choice: 1 the sample collection, 2 the read-me file, 3 the web page. False
+    // (reported) when it could not be carried out.
+    bool RunWelcomeChoice(int choice);
+    // Where the welcome choices find the sample collection and the read-me file.
+    static QString SampleCollectionPath();
+    static QString ReadMePath();
     // Writes the open-collection list "OpenDatabases" and the clean-exit mark.
     void SaveOpenCollections();
     // Finds the working folder among the temporary folders (message 30439 when none is
@@ -182,6 +208,8 @@ public:
     static QString MachineStorePath();
 
     CMainFrame* GetMainFrame() const;
+    // Milliseconds since the process started: the clock of start-up and idle timing.
+    static qint64 TickCount();
     // Print preview of a view in its own window; false without a main window or a frame for
     // the view, or when the view refused. `remaximize` tells the view whether its frame was
     // maximised; it is set before the preview starts, since the view's end of the preview
@@ -239,7 +267,7 @@ public:
     platform::framework::DocTemplate* m_pFullTemplate = nullptr;        // 12
     platform::framework::DocTemplate* m_pRowReportTemplate = nullptr;   // 31
 
-    CStartupWnd* m_pStartupWnd = nullptr;  // welcome or splash window while it is up
+    QPointer<CAboutDlg> m_pStartupWnd;     // welcome or splash window while it is up (hidden after its OK)
     qint64 m_dwStartupTick = 0;            // ms tick when start-up finished showing it
 
     QString m_cfKeywords;  // clipboard format "KES_KEYWORDS" (a private MIME type)

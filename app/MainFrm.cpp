@@ -113,7 +113,16 @@ bool CMainFrame::OnCreate()
         for (unsigned id : {27972u, 27969u, 27974u})
             m_pCoolBar->ShowBand(id, 0);
     }
+    UpdateClientBackground();
     return true;
+}
+
+void CMainFrame::UpdateClientBackground()
+{
+    if (QMdiArea* area = MdiArea()) {
+        area->setBackground(theApp.m_bDarkBackground ? theApp.m_crGrey[4] : theApp.m_crBackground);
+        area->viewport()->update();
+    }
 }
 
 QSize CMainFrame::MinimumTrackingSize(int thumbSize)

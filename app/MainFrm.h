@@ -82,6 +82,10 @@ public:
     void OnTileFullViews();
     void OnTileSideBySide();
     void OnTileStacked();
+    // Command 27978: the maker's web page in the browser; a failure is reported.
+    void OnWebSite();
+    // The client area in the colour scheme: grey 4 when dark, the scheme background otherwise.
+    void UpdateClientBackground();
 
 protected:
     bool OnClose() override;
@@ -93,7 +97,6 @@ protected:
 private:
     void PlaceWindows(const std::vector<QWidget*>& windows, const std::vector<QRect>& cells);
     std::vector<QWidget*> FramesOf(const std::list<QWidget*>& views) const;
-    void OnWebSite();
 
     CProgressStatusBar* m_pStatusBar;        // owned by Qt
     std::unique_ptr<CKesCoolBar> m_pCoolBar; // the tool bands (their tool bars are owned by Qt)
