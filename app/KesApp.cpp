@@ -92,6 +92,8 @@ CKesApp::CKesApp()
     OnCommand(ID_REFRESH_VOLUMES, [this] { OnRefreshVolumes(); });
     OnCommand(ID_PRINT_OPTIONS, [this] { OnPrintOptions(); });
     OnUpdateCommand(ID_PRINT_OPTIONS, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
+    OnCommand(ID_PCD_OPTIONS, [this] { OnPhotoCdOptions(); });
+    OnUpdateCommand(ID_PCD_OPTIONS, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
     // Iomega default drive: only while such a drive is known, which needs its library.
     OnCommand(ID_IOMEGA_DRIVE, [] {});
     OnUpdateCommand(ID_IOMEGA_DRIVE, [](CmdUI& ui) { ui.Enable(IomegaDrives().GetDriveCount() > 0); });
