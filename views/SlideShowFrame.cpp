@@ -5,6 +5,7 @@
 
 #include "app/KesApp.h"
 #include "app/MainFrm.h"
+#include "app/ToolBarArt.h"
 #include "document/KesDoc.h"
 #include "media/DIB.h"
 #include "media/ImageError.h"
@@ -405,6 +406,8 @@ void CSlideShowFrame::CreateToolBar()
     m_pToolBar = new QToolBar(this);
     m_pToolBar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     m_pToolBar->setObjectName(QStringLiteral("1308"));
+    m_pToolBar->setIconSize(QSize(KES_TOOL_BUTTON_SIZE, KES_TOOL_BUTTON_SIZE));
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_pToolBar->setWindowTitle(LoadKesString(IDS_SLIDESHOW_TOOLBAR));
     const struct {
         unsigned id;
@@ -416,7 +419,7 @@ void CSlideShowFrame::CreateToolBar()
         {ID_SLIDESHOW_PAUSE, "||", &CSlideShowFrame::OnPause}, {ID_SLIDESHOW_END, "X", &CSlideShowFrame::OnEnd},
     };
     for (const auto& b : buttons) {
-        QAction* action = m_pToolBar->addAction(QString::fromLatin1(b.text));
+        QAction* action = m_pToolBar->addAction(QIcon(ToolButtonPicture(b.id)), QString::fromLatin1(b.text));
         action->setData(b.id);
         action->setToolTip(LoadKesString(b.id).section(QLatin1Char('\n'), 1));
         connect(action, &QAction::triggered, this, [this, h = b.handler] { (this->*h)(); });
@@ -435,7 +438,7 @@ void CSlideShowFrame::CreateToolBar()
 void CSlideShowFrame::UpdatePauseButton()
 {
     if (m_pPauseAction)
-        m_pPauseAction->setText(m_bPaused ? QStringLiteral(">") : QStringLiteral("||"));
+        m_pPauseAction->setIcon(QIcon(SlideShowPausePicture(m_bPaused)));
 }
 
 void CSlideShowFrame::SaveToolBarState()

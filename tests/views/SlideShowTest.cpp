@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace kes::test;
 
@@ -214,6 +215,12 @@ TEST_F(SlideShowTest, KeysStepAndEndOnRelease)
             return;
         }
         if (step == int(std::size(keys))) {
+            // Enter hides the tool bar of six buttons; its state is kept for the next show.
+            ASSERT_TRUE(s.ToolBar());
+            EXPECT_EQ(s.ToolBar()->actions().size(), 6);
+            EXPECT_TRUE(s.ToolBar()->isVisible());
+            Key(&s, QEvent::KeyPress, Qt::Key_Return);
+            EXPECT_FALSE(s.ToolBar()->isVisible());
             Key(&s, QEvent::KeyPress, Qt::Key_Space);
             EXPECT_TRUE(s.IsRunning());
             ++step;
@@ -222,6 +229,7 @@ TEST_F(SlideShowTest, KeysStepAndEndOnRelease)
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(step, 6);
+    EXPECT_EQ(theApp.GetProfileInt(QStringLiteral("SlideShow"), QStringLiteral("Visible"), -1), 0);
 }
 
 // Closing the document ends the show first.
