@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> loads, slides;
+    std::vector<double> loads, slides, paints;
     for (const QString& picture : pictures) {
         const auto loading = Clock::now();
         DIB image;
@@ -85,7 +85,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < files; ++i) {
             const auto stepping = Clock::now();
             show.Advance(false);
+            const auto painting = Clock::now();
             show.repaint();
+            paints.push_back(Seconds(painting));
             slides.push_back(Seconds(stepping));
             if (show.Position() != i || !show.Image() || show.IsFailed()) {
                 std::fprintf(stderr, "slide %d was not shown: %s\n", i, qPrintable(show.Message()));
@@ -94,8 +96,9 @@ int main(int argc, char** argv)
         }
     }
     const double load = Median(loads), slide = Median(slides);
-    std::printf("%d 12-megapixel JPEGs at 1920x1080 (medians): DIB::Load %6.1f ms, slide %6.1f ms, ratio %.2f (aim under 1.25)\n",
-                files, load * 1000, slide * 1000, slide / load);
+    std::printf("%d 12-megapixel JPEGs at 1920x1080 (medians): DIB::Load %6.1f ms, slide %6.1f ms (of which painting %.1f ms), "
+                "ratio %.2f (aim under 1.25)\n",
+                files, load * 1000, slide * 1000, Median(paints) * 1000, slide / load);
     doc->OnCloseDocument();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

@@ -15,6 +15,8 @@
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/imaging/ErrorStack.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/media/Player.h"
 
 #include <QAction>
@@ -28,6 +30,9 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolBar>
+
+#include <cstdlib>
+#include <new>
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
@@ -238,10 +243,30 @@ void CSlideShowFrame::ShowSlide()
 
 void CSlideShowFrame::ShowImageSlide(std::int32_t id)
 {
-    auto image = std::make_unique<DIB>();
+    std::unique_ptr<DIB> image;
+    try {
+        image = std::make_unique<DIB>();
+    } catch (const std::bad_alloc&) {
+        m_strMessage = LoadKesString(IDS_SLIDESHOW_NO_MEMORY);
+        return;
+    }
     // Only a regular file is read: a pipe or a device would block the show.
-    if (QFileInfo(m_strPath).isFile() && image->Load(m_strPath, m_nRotation) && image->GetWidth() > 0 &&
-        image->GetHeight() > 0 && image->Rotate(m_nRotation)) {
+    const bool isFile = QFileInfo(m_strPath).isFile();
+    // A JPEG larger than the screen is decoded only as large as it is shown (fitting, at
+    // any turn): the picture on the screen is the same, and it comes much sooner.
+    QSize decode;
+    if (isFile && theApp.GetProfileInt(kSettings, QStringLiteral("SlideShowSmall"), 1) != 0) {
+        platform::imaging::FileInformation info;
+        if (platform::imaging::FileInfo(m_strPath, info) == 0 && info.format == IMG_FORMAT_JPEG)
+            decode = SlideDecodeSize(size(), QSize(info.header.biWidth, std::abs(info.header.biHeight)));
+        platform::imaging::ClearErrors();
+    }
+    if (!decode.isEmpty())
+        platform::imaging::SetWantedLoadSize(decode.width(), decode.height());
+    const bool loaded = isFile && image->Load(m_strPath, m_nRotation);
+    if (!decode.isEmpty())
+        platform::imaging::SetWantedLoadSize(0, 0);
+    if (loaded && image->GetWidth() > 0 && image->GetHeight() > 0 && image->Rotate(m_nRotation)) {
         m_pImage = std::move(image);
         m_bFailed = false;
         return;

@@ -102,7 +102,6 @@ private:
 
 // String ids of the slide show.
 inline constexpr unsigned IDS_SLIDESHOW_NO_RECORDS = 30262;
-inline constexpr unsigned IDS_SLIDESHOW_NO_TIMER = 30263;
 inline constexpr unsigned IDS_SLIDESHOW_NO_MEMORY = 30390;
 inline constexpr unsigned IDS_SLIDESHOW_CANNOT_LOAD = 30391;   // %s: the path
 inline constexpr unsigned IDS_SLIDESHOW_TITLE = 30393;

@@ -1,6 +1,7 @@
 #include "SlideShowRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 int SlideInterval(int delaySeconds, bool movie, bool failed)
 {
@@ -53,4 +54,16 @@ QRect SlideImageRect(QSize client, QSize image, double scale)
     const int w = int(scale * image.width());
     const int h = int(scale * image.height());
     return QRect((client.width() - w) / 2, (client.height() - h) / 2, w, h);
+}
+
+QSize SlideDecodeSize(QSize client, QSize image)
+{
+    if (image.width() <= 0 || image.height() <= 0 || client.isEmpty())
+        return {};
+    const double upright = std::min(double(client.width()) / image.width(), double(client.height()) / image.height());
+    const double turned = std::min(double(client.width()) / image.height(), double(client.height()) / image.width());
+    const double s = std::max(upright, turned);
+    if (s >= 1.0)
+        return {};
+    return QSize(int(std::ceil(s * image.width())), int(std::ceil(s * image.height())));
 }

@@ -30,3 +30,8 @@ SlideStep StepSlide(int& position, int count, bool back, bool stopAtEnd,
 double SlideScale(QSize client, QSize image, bool fit, bool thumbnail, int maxScale);
 // The image's rectangle at that scale (sides truncated), centred in the client area.
 QRect SlideImageRect(QSize client, QSize image, double scale);
+
+// The smallest decode of a `image`-sized picture that still fills its fitted rectangle in the
+// client area at either quarter-turn orientation; empty when the picture is not larger than
+// that (it is then read whole).
+QSize SlideDecodeSize(QSize client, QSize image);

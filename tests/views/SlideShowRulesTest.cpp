@@ -61,3 +61,13 @@ TEST(SlideShowRules, ScaleAndPlacement)
     EXPECT_EQ(SlideImageRect(screen, small, 1.0), QRect(412, 309, 200, 150));
     EXPECT_EQ(SlideImageRect(screen, QSize(3, 3), 1.5), QRect(510, 382, 4, 4));
 }
+
+// How large a picture bigger than the screen needs decoding: its fit, or its fit turned.
+TEST(SlideShowRules, DecodeSize)
+{
+    const QSize screen(1920, 1080);
+    EXPECT_EQ(SlideDecodeSize(screen, QSize(4000, 3000)), QSize(1440, 1080));
+    EXPECT_EQ(SlideDecodeSize(screen, QSize(3000, 4000)), QSize(1080, 1440));   // turned, it is shown 1440 x 1080
+    EXPECT_EQ(SlideDecodeSize(screen, QSize(1000, 800)), QSize());             // not larger: read whole
+    EXPECT_EQ(SlideDecodeSize(screen, QSize(0, 0)), QSize());
+}

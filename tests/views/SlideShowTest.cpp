@@ -118,6 +118,27 @@ TEST_F(SlideShowTest, RunsInListOrderAndEndsOrLoops)
     }
 }
 
+// A JPEG larger than the screen is read only as large as it is shown.
+TEST_F(SlideShowTest, LargeJpegsAreDecodedAtScreenSize)
+{
+    QImage big(3200, 2400, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    const QString path = m_dir.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(big.save(path, "JPEG", 90));
+    ASSERT_TRUE(MakeCollection({path}));
+    CSlideShowFrame show(m_doc);
+    show.setGeometry(0, 0, 800, 600);
+    show.OnFirst();
+    show.StopTimer();
+    ASSERT_TRUE(show.Image());
+    EXPECT_GE(show.Image()->GetWidth(), 800);
+    EXPECT_LT(show.Image()->GetWidth(), 3200);
+    theApp.WriteProfileInt(kSettings, QStringLiteral("SlideShowSmall"), 0);   // shown at full size
+    show.OnFirst();
+    show.StopTimer();
+    EXPECT_EQ(show.Image()->GetWidth(), 3200);
+}
+
 TEST_F(SlideShowTest, IntervalsFollowTheDelayAndTheSlide)
 {
     const QString gone = Picture("gone.png", Qt::red);
