@@ -97,6 +97,8 @@ CKesApp::CKesApp()
     OnUpdateCommand(ID_PREFERENCES, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_LANGUAGE, [this] { OnLanguage(); });
+    OnCommand(ID_PCD_OPTIONS, [this] { OnPhotoCdOptions(); });
+    OnUpdateCommand(ID_PCD_OPTIONS, [this](CmdUI& ui) { ui.Enable(!IsBusy()); });
     // Iomega default drive: only while such a drive is known, which needs its library.
     OnCommand(ID_IOMEGA_DRIVE, [] {});
     OnUpdateCommand(ID_IOMEGA_DRIVE, [](CmdUI& ui) { ui.Enable(IomegaDrives().GetDriveCount() > 0); });

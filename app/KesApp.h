@@ -161,6 +161,9 @@ public:
     void OnMountsChanged();   // a file system was mounted or unmounted
     // Command 27822: the print options dialog over the stored print choices; not while busy.
     void OnPrintOptions();
+    // Command 27845: the Photo CD options over "PCD Ask Always", "PCD Page" and "PCD Color";
+    // OK changes the members and hands them to the media layer; not while busy.
+    void OnPhotoCdOptions();
     void WatchMounts();       // starts noticing mounts; call once the main window exists
 
     // ---- preferences, welcome window and language (KesAppWelcome.cpp) --------------------

@@ -254,6 +254,13 @@ void DrawCommand(QPainter& p, unsigned id)
         Triangle(p, true, 6, kBlue);
         Bar(p, 13);
         break;
+    case 27856:  // slide show: pause (while it runs)
+        Bar(p, 7);
+        Bar(p, 12);
+        break;
+    case 27816:  // slide show: end
+        p.fillRect(QRectF(6, 6, 9, 9), kRed);
+        break;
     case 27813:  // copy files
         Page(p, QRectF(2.5, 4.5, 8, 10));
         Arrow(p, QPointF(11, 10), QPointF(18, 10), kGreen);
@@ -385,4 +392,16 @@ QPixmap ToolBarStrip(unsigned toolBarResource)
     for (std::size_t i = 0; i < commands.size(); ++i)
         p.drawPixmap(static_cast<int>(i) * S, 0, ToolButtonPicture(commands[i]));
     return strip;
+}
+
+QPixmap SlideShowPausePicture(bool paused)
+{
+    if (!paused)
+        return ToolButtonPicture(27856);
+    QPixmap pixmap(S, S);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    Triangle(p, true, 8, kGreen);
+    return pixmap;
 }

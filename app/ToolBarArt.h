@@ -14,3 +14,6 @@ QPixmap ToolButtonPicture(unsigned commandId);
 // The strip of a tool-bar resource: the pictures of its commands side by side; null for an
 // unknown resource.
 QPixmap ToolBarStrip(unsigned toolBarResource);
+
+// The slide show's pause button: pause bars while the show runs, a play mark while it is paused.
+QPixmap SlideShowPausePicture(bool paused);

@@ -1,4 +1,5 @@
 #include "document/AcquireDlg.h"
+#include "document/BatchConvertSettings.h"
 
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
@@ -50,7 +51,7 @@ QString Text(const char* latin1)
 // The folder shown when none was stored: the usual folder of media files.
 QString DefaultAcquireFolder()
 {
-    return QDir::homePath() + QStringLiteral("/Multimedia Files");
+    return DefaultMultimediaFolder();
 }
 
 // "text|patterns|" pairs, up to the first empty text.

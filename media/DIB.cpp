@@ -4,6 +4,7 @@
 #include "media/MediaFile.h"
 #include "media/MediaSettings.h"
 #include "media/PictureFile.h"
+#include "platform/framework/FormatMessage.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/imaging/ErrorStack.h"
 
@@ -261,7 +262,7 @@ bool DIB::LoadSoundPicture()
     return CreateFromBitmap(picture);
 }
 
-bool DIB::LoadFile(const QString& path, int page, int& angle)
+bool DIB::LoadFile(const QString& path, int page, int& angle, int* result)
 {
     const int fd = img::OpenRegularFile(path);
     if (fd < 0) {
@@ -274,6 +275,8 @@ bool DIB::LoadFile(const QString& path, int page, int& angle)
     img::Handle image = img::kNoImage;
     const int rc = img::ReadFile(fd, page, image, path);
     ::close(fd);
+    if (result)
+        *result = rc;
     if (!Ok(rc))
         return false;
     return TakeFileImage(image, angle);
@@ -347,7 +350,14 @@ bool DIB::Load(const QString& path, int angle)
         // Photo CD pages: 1 the base image, 2 and 3 the smaller ones, 4 to 6 the larger ones.
         const int setting = GetMediaSettings().pcdPage;
         const int page = setting >= 0 && setting <= 2 ? 3 - setting : setting <= 5 ? setting + 1 : 1;
-        ok = LoadFile(path, page, angle);
+        int rc = 0;
+        ok = LoadFile(path, page, angle, &rc);
+        if (!ok && rc == img::kErrNoPage) {
+            // The file lacks the larger picture asked for: say which one.
+            int width = 0, height = 0;
+            PhotoCdSize(setting, width, height);
+            g_imageErrorText = platform::framework::FormatString(IDS_PCD_NO_RESOLUTION, width, height);
+        }
         if (ok && GetMediaSettings().pcdColor == 0)
             ok = Ok(img::ConvertToGray(m_image));
         else if (ok && GetMediaSettings().pcdColor == 2)

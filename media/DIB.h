@@ -63,7 +63,8 @@ public:
     bool Shrink(int width, int height);
     const platform::imaging::BitmapInfoHeader* GetInfoHeader();
     int GetPaletteSize();
-    bool LoadFile(const QString& path, int page, int& angle);
+    // `result`, when given, receives the library's result of the read.
+    bool LoadFile(const QString& path, int page, int& angle, int* result = nullptr);
     // The same from the file's bytes read already.
     bool LoadFileBytes(const std::vector<unsigned char>& bytes, const QString& path, int page, int& angle);
     bool LoadViaPicture(const QString& path, int& format, int& compression,

@@ -19,6 +19,7 @@ constexpr int IMG_CTRL_JPEG_QUALITY = 277;
 constexpr int IMG_ERR_PICTURE_FALLBACK = -500;   // the library does not take the file
 
 constexpr unsigned IDS_FRAME_GRAB_CANCELLED = 108;   // text of a cancelled movie frame grab
+constexpr unsigned IDS_PCD_NO_RESOLUTION = 31050;    // a Photo CD file without the resolution asked for
 
 extern thread_local QString g_imageErrorText;
 

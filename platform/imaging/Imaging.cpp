@@ -96,6 +96,9 @@ const Coder* Detect(const unsigned char* data, std::size_t length, const QString
         static const char* const kPnm[] = {"PBM", "PGM", "PPM", "PBM", "PGM", "PPM", "PNM"};
         return CoderByName(kPnm[data[1] - '1']);
     }
+    // DICOM: a 128-byte preamble, then "DICM" (the library's own test is not always loaded).
+    if (length >= 132 && std::memcmp(data + 128, "DICM", 4) == 0)
+        return CoderByName("DCM");
     const char* magick = GetImageMagick(data, std::min<std::size_t>(length, 8192));
     if (magick)
         return CoderByName(magick);
@@ -340,6 +343,28 @@ bool ToRgb(Image* image, bool plainInk, const char* module, int line)
     return true;
 }
 
+// Whether a Photo CD read of one of the larger pictures (`size` "WxH") gave that picture: it
+// did when the image has that size; without an image, only when the file's base picture
+// cannot be read either (the file is damaged, not short of the picture).
+bool PhotoCdHasSize(const Image* image, const std::string& size, const unsigned char* data,
+                    std::size_t length)
+{
+    unsigned long w = 0, h = 0;
+    if (std::sscanf(size.c_str(), "%lux%lu", &w, &h) != 2)
+        return true;
+    if (image)
+        return image->columns >= w && image->rows >= h;
+    ImageInfoPtr info;
+    ForceCoder(info.info, "PCD");
+    info->size = AcquireString(PhotoCdSize(1));
+    Exception ex;
+    Image* base = BlobToImage(info.info, data, length, &ex);
+    if (!base)
+        return true;
+    DestroyImageList(base);
+    return false;
+}
+
 // Reads one image of a whole file's bytes with the coder the content names.
 int ReadBytes(const unsigned char* data, std::size_t length, int page, const QString& name,
               Handle& out, const char* module, int line)
@@ -374,6 +399,14 @@ int ReadBytes(const unsigned char* data, std::size_t length, int page, const QSt
             PushError(module, line, kErrCancelled, "stopped");
             return kErrCancelled;
         }
+    }
+    if (coder->code == kFormatPhotoCd && page >= 4 && !PhotoCdHasSize(image, size, data, length)) {
+        // The larger pictures of a Photo CD image are optional: a file without them reads
+        // short, or gives a smaller one. Neither stands in for the resolution asked for.
+        if (image)
+            DestroyImageList(image);
+        PushError(module, line, kErrNoPage, ("no " + size + " Photo CD picture").c_str());
+        return kErrNoPage;
     }
     if (!image) {
         ex.Push(module, line, page > 1 ? kErrNoPage : kErrCorrupt);

@@ -1,0 +1,105 @@
+// The slide show on 50 generated 12-megapixel JPEGs at 1920 x 1080, offscreen: the time from a
+// step to the slide painted, beside DIB::Load of the same files in the same run. Run by hand:
+//
+//     QT_QPA_PLATFORM=offscreen kes_bench_slideshow [files]
+//
+// The figure to aim at: a slide costs under 1.25 times the load alone.
+
+#include "BenchSupport.h"
+
+#include "app/KesApp.h"
+#include "document/KesDoc.h"
+#include "media/DIB.h"
+#include "views/FullFrame.h"
+#include "views/FullView.h"
+#include "views/SlideShowFrame.h"
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/EventHost.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using kes::bench::Clock;
+using kes::bench::Seconds;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    kes::bench::PrepareEnvironment(dir);
+    platform::framework::EventHost host(argc, argv);
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
+    theApp.SetColors();
+    theApp.LoadSharedResources();
+    theApp.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("SlideShowDelay"), 3600);
+
+    QStringList pictures;
+    for (int i = 0; i < files; ++i) {
+        const QString picture = dir.filePath(QStringLiteral("scene%1.jpg").arg(i));
+        if (!kes::bench::Scene(i + 1).save(picture, "JPEG", 90)) {
+            std::fprintf(stderr, "the pictures could not be written\n");
+            return 1;
+        }
+        pictures << picture;
+    }
+    platform::framework::DocTemplate fulls(
+        FULL_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CFullFrame; }, [] { return new CFullView; });
+    auto* doc = new CKesDoc;
+    fulls.AddDocument(doc);
+    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
+    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
+    if (!doc->OpenNewDatabase(dir.filePath(QStringLiteral("bench.kes"))) ||
+        doc->AddFileList(pictures, false, false, false, 0) != files) {
+        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+        return 1;
+    }
+
+    std::vector<double> loads, slides, paints;
+    for (const QString& picture : pictures) {
+        const auto loading = Clock::now();
+        DIB image;
+        if (!image.Load(picture, 0))
+            return 1;
+        loads.push_back(Seconds(loading));
+    }
+    {
+        CSlideShowFrame show(doc);
+        show.setGeometry(0, 0, 1920, 1080);
+        show.show();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < files; ++i) {
+            const auto stepping = Clock::now();
+            show.Advance(false);
+            const auto painting = Clock::now();
+            show.repaint();
+            paints.push_back(Seconds(painting));
+            slides.push_back(Seconds(stepping));
+            if (show.Position() != i || !show.Image() || show.IsFailed()) {
+                std::fprintf(stderr, "slide %d was not shown: %s\n", i, qPrintable(show.Message()));
+                return 1;
+            }
+        }
+    }
+    const double load = Median(loads), slide = Median(slides);
+    std::printf("%d 12-megapixel JPEGs at 1920x1080 (medians): DIB::Load %6.1f ms, slide %6.1f ms (of which painting %.1f ms), "
+                "ratio %.2f (aim under 1.25)\n",
+                files, load * 1000, slide * 1000, Median(paints) * 1000, slide / load);
+    doc->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
