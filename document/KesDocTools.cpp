@@ -305,13 +305,13 @@ bool CKesDoc::SetRotation(int degrees)
         }
         ShowProgress(-1, total, false);
         // The rotation went through this document's set: the other sets of the collection read
-        // their rows again.
+        // their rows again. Their lists stay as shown, so positions their windows hold stay true.
         if (IsPortfolio()) {
             if (m_pMaster)
-                m_pMaster->ReopenMainSet();
+                ReopenKeepingVisible(m_pMaster->m_mainSet);
         } else {
             for (CKesDoc* portfolio : std::vector<CKesDoc*>(m_portfolioDocs))
-                portfolio->ReopenMainSet();
+                ReopenKeepingVisible(portfolio->m_mainSet);
         }
     }
     for (const std::int32_t id : handled) {

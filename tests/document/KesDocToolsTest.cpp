@@ -282,6 +282,36 @@ TEST_P(KesDocToolsTest, RotationTurnsTheSelectionOrTheRecordWindowsRecordAndMark
     delete frame;
 }
 
+// A rotation written through one document's set reaches the other open documents of the
+// collection: its portfolio's, or the collection's from a portfolio.
+TEST_P(KesDocToolsTest, RotationReachesTheCollectionsOtherOpenDocuments)
+{
+    Records(3);
+    Exec(m_doc, QStringLiteral("INSERT INTO KesFols (PID, PORTFOLIO) VALUES (1, 'Best')"));
+    Exec(m_doc, QStringLiteral("INSERT INTO KesP2ID (ID, PID, SEQNO, RFE) VALUES (2, 1, 0, 0), (3, 1, 1, 0)"));
+    CKesDoc* portfolio = Open(CKesDoc::MakePortfolioPath(m_doc->GetPathName(), QStringLiteral("Best")));
+    ASSERT_TRUE(portfolio && portfolio->IsPortfolio());
+    // Both sets have read their rows before the change.
+    EXPECT_EQ(portfolio->m_mainSet.GetRotation(2), 0);
+    EXPECT_EQ(m_doc->m_mainSet.GetRotation(3), 0);
+
+    // The portfolio shows a search result: it stays shown.
+    CRecordIDList found;
+    found.Add(2);
+    portfolio->m_mainSet.IntersectVisible(found);
+    Select({1}, 1);  // record 2
+    EXPECT_TRUE(m_doc->SetRotation(180));
+    EXPECT_EQ(portfolio->m_mainSet.GetRotation(2), 180);
+    EXPECT_EQ(portfolio->m_mainSet.m_visibleList.Values(), (std::vector<std::int32_t>{2}));
+    portfolio->m_mainSet.ClearSearch();
+
+    portfolio->m_selection.RemoveAll(false);
+    portfolio->m_selection.m_nCurrent = 1;  // record 3
+    EXPECT_TRUE(portfolio->SetRotation(90));
+    EXPECT_EQ(m_doc->m_mainSet.GetRotation(3), 90);
+    portfolio->OnCloseDocument();
+}
+
 // Show selected only keeps the selected records in their order, none selected, the first current.
 TEST_P(KesDocToolsTest, ShowSelectedOnlyKeepsTheSelectedRecordsInOrder)
 {
