@@ -742,11 +742,16 @@ bool CKesSet::SetFieldLong(int index, long value)
     }
 }
 
+CDateTimeValue CKesSet::DateValueOf(const QDateTime& time)
+{
+    const QDateTime t = time.toLocalTime();
+    return CDateTimeValue(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                          t.time().second());
+}
+
 bool CKesSet::SetFieldDate(int index, const QDateTime& localTime)
 {
-    const QDateTime t = localTime.toLocalTime();
-    return SetFieldDateValue(index, CDateTimeValue(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-                                                   t.time().minute(), t.time().second()));
+    return SetFieldDateValue(index, DateValueOf(localTime));
 }
 
 bool CKesSet::SetFieldDateValue(int index, const CDateTimeValue& valueIn)

@@ -105,6 +105,8 @@ public:
     static void LogCutText(const QString& column, int limit, const QString& text);
     bool SetFieldLong(int index, long value);
     bool SetFieldDate(int index, const QDateTime& localTime);
+    // A moment as a date column keeps it: local time in whole seconds.
+    static CDateTimeValue DateValueOf(const QDateTime& time);
     bool SetFieldDateValue(int index, const CDateTimeValue& value);
     void TouchModTime();                         // RecModTime := now, when the column exists
 

@@ -92,6 +92,13 @@ void SetSystemDate(CKesSet& set, int field, const QDateTime& time)
         set.SetFieldDate(column, time);
 }
 
+void SetSystemDateValue(CKesSet& set, int field, const CDateTimeValue& value)
+{
+    const int column = set.FindSystemColumn(field);
+    if (column >= 0)
+        set.SetFieldDateValue(column, value);
+}
+
 // A file name that fits the FileName column: a name too long loses the end of its stem, and
 // keeps its extension, which tells what kind of file it is.
 QString FittedFileName(CKesSet& set, const QString& name)
@@ -119,19 +126,39 @@ void SetFileFields(CKesSet& set, int width, int height, int bitsPerPixel, const 
     SetSystemLong(set, SYSFIELD_IMAGEWIDTH, width);
     SetSystemLong(set, SYSFIELD_IMAGEHEIGHT, height);
     SetSystemLong(set, SYSFIELD_BITSPERPIXEL, bitsPerPixel);
-    // Not every file system records when a file was made; its last change is the nearest fact.
-    const QDateTime born = file.birthTime();
-    SetSystemDate(set, SYSFIELD_FILECRETIME, born.isValid() ? born : file.lastModified());
-    SetSystemDate(set, SYSFIELD_FILEMODTIME, file.lastModified());
+    StoredFileFacts facts;
+    if (ReadStoredFileFacts(path, facts)) {
+        SetSystemDateValue(set, SYSFIELD_FILECRETIME, facts.created);
+        SetSystemDateValue(set, SYSFIELD_FILEMODTIME, facts.modified);
+    }
     const QDateTime now = QDateTime::currentDateTime();
     SetSystemDate(set, SYSFIELD_RECMODTIME, now);
-    // The column holds 32 bits; a larger file is recorded at the largest size it can hold.
-    SetSystemLong(set, SYSFIELD_FILESIZE, long(std::min<qint64>(file.size(), std::numeric_limits<std::int32_t>::max())));
+    SetSystemLong(set, SYSFIELD_FILESIZE, facts.size);
     QString volume;
     KesApp().GetDriveVolumeName(volume, file.absoluteFilePath());
     SetSystemText(set, SYSFIELD_VOLUMENAME, volume);
     SetSystemDate(set, SYSFIELD_RECCRETIME, now);
 }
+
+}  // namespace
+
+bool ReadStoredFileFacts(const QString& path, StoredFileFacts& facts)
+{
+    facts = StoredFileFacts();
+    const QFileInfo file(path);
+    if (!file.exists())
+        return false;
+    // Not every file system records when a file was made; its last change is the nearest fact.
+    const QDateTime modified = file.lastModified();
+    const QDateTime born = file.birthTime();
+    facts.created = CKesSet::DateValueOf(born.isValid() ? born : modified);
+    facts.modified = CKesSet::DateValueOf(modified);
+    // The column holds 32 bits; a larger file is recorded at the largest size it can hold.
+    facts.size = std::int32_t(std::min<qint64>(file.size(), std::numeric_limits<std::int32_t>::max()));
+    return true;
+}
+
+namespace {
 
 QString IdList(const std::vector<std::int32_t>& ids, size_t from, size_t count)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/DateTimeValue.h"
 #include "media/MediaFile.h"
 
 #include <cstdint>
@@ -79,6 +80,16 @@ int DeleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids);
 // set is reopened. False (nothing removed, the reason in CCollectionDatabase::LastError) when
 // the engine refused.
 bool RemoveIncompleteRecords(CKesSet& set, const std::vector<std::int32_t>& ids);
+
+// A file's creation time, modification time and size as its record keeps them: the birth time
+// where the file system records one, else the last change; local time in whole seconds; the
+// size clamped to the 32 bits the column holds. False when the file's status cannot be read.
+struct StoredFileFacts {
+    CDateTimeValue created;
+    CDateTimeValue modified;
+    std::int32_t size = 0;
+};
+bool ReadStoredFileFacts(const QString& path, StoredFileFacts& facts);
 
 // The name part of a stored file path: the text after its last '/', or the whole path.
 QString FileNameOfPath(const QString& path);

@@ -118,6 +118,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     RegisterExchangeCommands();
     RegisterFileCommands();
     RegisterClipboardCommands();
+    RegisterToolCommands();
     RegisterRecordWindowCommands();
     RegisterPortfolioCommands();
 }

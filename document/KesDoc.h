@@ -41,6 +41,11 @@ inline constexpr unsigned ID_MOVE_FILES = 27812;
 inline constexpr unsigned ID_COPY_FILES = 27813;
 inline constexpr unsigned ID_RENAME_FILES = 27814;
 inline constexpr unsigned ID_DELETE_FILES = 27815;
+inline constexpr unsigned ID_UPDATE_FROM_FILES = 27839;
+inline constexpr unsigned ID_COLLECTION_INFO = 27851;
+inline constexpr unsigned ID_ROTATE_0 = 27852;  // 27853, 27854 and 27855 for 90, 180 and 270 degrees
+inline constexpr unsigned ID_SHOW_SELECTED_ONLY = 27797;
+inline constexpr unsigned ID_WORD_COUNT = 27872;
 inline constexpr unsigned IDS_TOO_MANY_INFO_SHEETS = 30317;
 inline constexpr unsigned IDS_TOO_MANY_KEYWORD_WINDOWS = 30318;
 inline constexpr unsigned IDS_TOO_MANY_FULL_IMAGES = 30319;
@@ -53,6 +58,8 @@ struct MediaFacts;
 
 namespace platform::framework {
 class ChildFrame;
+class CmdUI;
+class Dialog;
 class DocTemplate;
 class View;
 }  // namespace platform::framework
@@ -179,6 +186,38 @@ public:
     // Reads the file again into the existing record (the intake with that identifier); on
     // failure message 107 with the path, and false. The record's windows are told.
     bool UpdateRecordFromFile(const QString& path, std::int32_t id);
+
+    // ---- collection tools (KesDocTools.cpp) -----------------------------------------------------
+    // The list positions of the selected records in range order; without a selection the
+    // current record's; else none.
+    std::vector<int> SelectedPositions() const;
+    // Command 27839: each selected record whose file's dates or size differ from what the
+    // record keeps is read again from its file; Esc stops.
+    void OnUpdateFromFiles();
+    // One record of that command: its file found through the volume table and, when it
+    // differs from the record, read again (message 107 when that fails). A file that cannot be
+    // found leaves the record alone. `counter` counts the records shown in the progress.
+    void CheckRecordFile(int position, int& counter, int total);
+    // Command 27851: the collection information dialog on the root collection; changed texts
+    // are written back.
+    void OnCollectionInfo();
+    // Commands 27852 to 27855: the rotation of the record of an active record window, else of
+    // the selected records. False when some record could not be written; every record handled
+    // is announced.
+    bool SetRotation(int degrees);
+    void OnUpdateRotation(platform::framework::CmdUI& ui, int degrees);
+    // Command 27797: only the selected records stay in the visible list, in their order.
+    void OnShowSelectedOnly();
+    // Command 27872: the words of the selected records' text fields and long texts, and the
+    // number of keywords, in the text report dialog. Esc shows nothing.
+    void CountWords();
+    // Adds one record's words: per text column that is not a system column, and of its long
+    // texts. False when the record cannot be reached.
+    bool CountRecordWords(std::int32_t id, std::vector<long>& columnWords, long& longTextWords);
+    // How the collection information and text report dialogs are run: DoModal, or the runner
+    // when one is set (tests drive the dialog and return its result).
+    using ToolDialogRunner = std::function<int(platform::framework::Dialog& dialog)>;
+    static void SetToolDialogRunner(ToolDialogRunner runner);
 
     // The default extension list: messages 5 and 8 joined by ';'.
     static QString DefaultExtensionList();
@@ -512,6 +551,9 @@ private:
     void RegisterExchangeCommands();  // the commands of KesDocExchange.cpp
     void RegisterFileCommands();    // the commands of KesDocFiles.cpp
     void RegisterClipboardCommands();  // the commands of KesDocClipboard.cpp
+    void RegisterToolCommands();    // the commands of KesDocTools.cpp
+    // The records the rotation commands turn (forCheck: the one whose rotation is shown checked).
+    std::vector<std::int32_t> RotationRecords(bool forCheck) const;
     // The record's location and system fields for a file now at `path`, together; false with
     // the reason in `error`. With `sameContent` (a moved or renamed file) the image facts are
     // kept from the record instead of being read from the file again.
@@ -600,6 +642,10 @@ inline constexpr unsigned IDS_RECORD_NOT_UPDATED = 107;       // the file's path
 inline constexpr int KES_THUMB_SAVE_SLACK = 61440;
 // Side in pixels of the type icon that stands for a file without a picture.
 inline constexpr int KES_FILE_ICON_SIZE = 32;
+
+// The words of a text: runs of characters between the word-count delimiters (blanks, line
+// ends, tabs and most punctuation); 0 for an empty text.
+int CountTextWords(const QString& text);
 
 // A folder and a name with one '/' between them (none added when the folder ends in one).
 QString JoinPath(const QString& folder, const QString& name);

@@ -123,17 +123,9 @@ QStringList CKesDoc::ExistingRecordFiles(const std::vector<std::int32_t>& ids)
 
 void CKesDoc::ForEachSelected(const std::function<void(std::int32_t id)>& callback)
 {
-    if (m_selection.Count() == 0) {
-        const std::int32_t id = m_mainSet.GetIDAt(m_selection.m_nCurrent);
-        if (m_selection.m_nCurrent >= 0 && id > 0)
+    for (const int position : SelectedPositions())
+        if (const std::int32_t id = m_mainSet.GetIDAt(position); id > 0)
             callback(id);
-        return;
-    }
-    // The ranges themselves: Count() reads 0 when no list window is active, the ranges stay.
-    for (const RangeRecord& r : m_selection.m_ranges)
-        for (std::int32_t i = r.first; i <= r.last; ++i)
-            if (const std::int32_t id = m_mainSet.GetIDAt(i); id > 0)
-                callback(id);
 }
 
 void CKesDoc::DropRecords()
