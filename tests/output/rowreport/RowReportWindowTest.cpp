@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <functional>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -100,6 +102,17 @@ protected:
         timer.start();
         while (timer.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // Events delivered (deferred deletions too) until `done` or five seconds have passed: a
+    // loaded machine may need more than one short pump.
+    static void PumpUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     static void Changed(CRowRptView* view) { platform::framework::SendMessage(view, WM_KES_REPORT_CHANGED, 0, 0); }
 
@@ -214,7 +227,7 @@ TEST_F(RowReportWindowTest, APlacementOutsideTheMainWindowOpensAtTheTopLeftAndIs
     EXPECT_EQ(m_frame->geometry().bottomRight(), QPoint(area.viewport()->width() - 33, area.viewport()->height() - 33));
     m_frame->setGeometry(10, 20, 450, 330);
     m_frame->close();
-    Pump(50);
+    PumpUntil([this] { return m_frame.isNull(); });
     EXPECT_TRUE(m_frame.isNull());
     WindowPlacement back;
     ASSERT_TRUE(ReadWindowPlacement(m_path, QLatin1String(CRowRptFrame::PLACEMENT_ENTRY), &back));
@@ -231,7 +244,7 @@ TEST_F(RowReportWindowTest, ClosingTheSheetClosesTheWindowAndKeepsTheSettings)
     view->m_strFooter = QStringLiteral("kept %P");
     Changed(view);
     view->m_sheet.CloseButton()->click();
-    Pump(100);
+    PumpUntil([this] { return m_frame.isNull(); });
     EXPECT_TRUE(m_frame.isNull());
     EXPECT_EQ(theApp.GetProfileString(key, QStringLiteral("_FOOTER"), QString()), QStringLiteral("kept %P"));
 }
