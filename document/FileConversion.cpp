@@ -2,75 +2,13 @@
 
 #include "KesDoc.h"
 
-#include "app/KesApp.h"
 #include "media/DIB.h"
 #include "media/ImageError.h"
 #include "platform/imaging/Imaging.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 namespace img = platform::imaging;
-
-namespace {
-
-constexpr const char* kSection = "BatchConversion";
-
-int Number(const char* entry, int def, int low, int high)
-{
-    return std::clamp(theApp.GetProfileInt(QString::fromLatin1(kSection), QString::fromLatin1(entry), def), low, high);
-}
-
-// The dialog keeps its edit boxes' texts: a text that is no number counts as the default.
-int TextNumber(const char* entry, int def, int low, int high)
-{
-    bool ok = false;
-    const int value = theApp.GetProfileString(QString::fromLatin1(kSection), QString::fromLatin1(entry),
-                                              QString::number(def))
-                          .trimmed()
-                          .toInt(&ok);
-    return std::clamp(ok ? value : def, low, high);
-}
-
-QString Text(const char* entry, const QString& def)
-{
-    return theApp.GetProfileString(QString::fromLatin1(kSection), QString::fromLatin1(entry), def);
-}
-
-}  // namespace
-
-BatchConversionSettings ReadBatchConversionSettings()
-{
-    static constexpr int kTiffFormats[] = {img::kFormatTiff, img::kFormatTiffLzw, img::kFormatTiffJpeg,
-                                           img::kFormatTiffPackBits, img::kFormatTiffHuffman};
-    static constexpr const char* kExtensions[] = {"bmp", "jpg", "tif", "pct"};
-    BatchConversionSettings s;
-    const int type = Number("Type", 2, 0, 3);
-    const int subtype = Number("Subtype", 0, 0, type == 0 ? 1 : type == 2 ? 4 : 0);
-    switch (type) {
-    case 0: s.nFormat = subtype == 1 ? img::kFormatBmpRle : img::kFormatBmp; break;
-    case 1: s.nFormat = img::kFormatJpeg; break;
-    case 2: s.nFormat = kTiffFormats[subtype]; break;
-    default: s.nFormat = img::kFormatPict; break;
-    }
-    s.nJpegQuality = TextNumber("JpegCompression", 95, 15, 100);
-    s.nWidth = TextNumber("Width", 640, 1, 8192);
-    s.nHeight = TextNumber("Height", 480, 1, 8192);
-    s.nThresholdKB = Number("ApplyThreshold", 0, 0, 1) ? TextNumber("Threshold", 100, 1, 16384) : 0;
-    const int rotation = Number("Rotation", 0, 0, 4);
-    s.nRotation = rotation == 4 ? TextNumber("Angle", 0, 0, 359) : rotation * 90;
-    s.nResizeMode = Number("Resize", 0, 0, 4);
-    s.bResizeAlways = Number("Upsize", 0, 0, 1) == 0;
-    s.nColors = Number("Colors", 0, 0, 9);
-    s.bConvertAlways = Number("Promote", 0, 0, 1) == 0;
-    s.nExtensionMode = Number("Extension", 0, 0, 2);
-    s.strSuffix = Text("ExtensionSuffix", QString::fromLatin1(kExtensions[type]));
-    s.bUpdateCollection = Number("UpdateCollection", 0, 0, 1) != 0;
-    s.bUpdateThumbs = s.bUpdateCollection && Number("UpdateThumbs", 0, 0, 1) != 0;
-    s.strFolder = Text("Folder", QDir::homePath() + QStringLiteral("/Multimedia Files"));
-    return s;
-}
 
 QString ConversionTargetPath(const BatchConversionSettings& settings, const QString& source)
 {

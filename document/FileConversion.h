@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What one batch conversion does, as the batch conversion settings deliver it.
+// What one batch conversion does: the values the batch conversion settings dialog hands over.
 struct BatchConversionSettings {
     int nFormat = 40;            // imaging format code, compression option in the high 16 bits
     int nJpegQuality = 95;       // 15..100
@@ -20,10 +20,6 @@ struct BatchConversionSettings {
     bool bUpdateThumbs = false;      // and their thumbnails are made again (with the above only)
     QString strFolder;           // target folder; empty: nothing is converted
 };
-
-// The settings stored under "BatchConversion" by the batch conversion settings dialog, each
-// brought into its range.
-BatchConversionSettings ReadBatchConversionSettings();
 
 // The target of a source file: the folder joined with the source's file name, its extension
 // replaced by or followed by the suffix as the extension mode says.

@@ -297,7 +297,8 @@ public:
     static bool s_bCountFileSizes;
     static std::int64_t s_nCollectedBytes;
 
-    // ---- file conversion and launchers (KesDocConvert.cpp, output/KesDocExport.cpp) ---------
+    // ---- file conversion and launchers (KesDocConvert.cpp, views/KesDocSlideShow.cpp,
+    //      output/KesDocExport.cpp) ------------------------------------------------------------
     // Command 27900: the selected records' files converted by the batch conversion settings.
     void OnFileConversion();
     // One file; false ends the command. The questions remember a yes or no to all.
@@ -313,18 +314,15 @@ public:
     // The records an export takes: the selected ones of the visible list, else all of it.
     CRecordIDList ExportRecordIds();
     // How the conversion and export dialogs are asked (tests script them); an unset member
-    // shows the dialog. `settings` true after OK of the batch conversion settings dialog.
+    // shows the dialog. `settings`: true after OK, with the batch conversion's values.
     struct ExportScript {
-        std::function<bool()> settings;
+        std::function<bool(BatchConversionSettings& settings)> settings;
         std::function<int(CHTMLExport& exporter, CCollectionDatabase* db, CRecordIDList& ids)> wizard;
         std::function<bool(CHTMLExport& exporter, CCollectionDatabase* db, const CRecordIDList& ids)> generate;
         std::function<int(CMavEngine& engine, CCollectionDatabase* db, CRecordIDList& ids, bool standalone)> card;
     };
     static void SetExportScript(ExportScript script);
     static const ExportScript& GetExportScript();
-    // Runs the built-in slide show of a document; installed by the slide show's window.
-    using SlideShowStarter = std::function<void(CKesDoc* doc)>;
-    static void SetSlideShowStarter(SlideShowStarter starter);
 
     // ---- keyword lists and the clipboard (KesDocClipboard.cpp) --------------------------------
     // Paste modes: every pasted value replaces; only empty values are filled; only pasted values

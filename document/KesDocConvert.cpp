@@ -1,5 +1,5 @@
 // The batch conversion of the selected records' image files, and the outside slide-show
-// program and built-in slide show that take the selected records.
+// program that takes them.
 //
 // A source is never lost: the converted picture is written beside its target and renamed over
 // it once complete, and a target that is the source itself (by name, ignoring case, or by
@@ -7,6 +7,7 @@
 
 #include "KesDoc.h"
 
+#include "BatchConvertDlg.h"
 #include "ConfirmAllDlg.h"
 #include "FileConversion.h"
 #include "RangeHint.h"
@@ -38,7 +39,6 @@ const char* const kCannotLaunchLumetta = "Cannot launch Lumetta.";
 const char* const kLumettaProgram = "lumetta32.exe";
 
 CKesDoc::ExportScript g_exportScript;
-CKesDoc::SlideShowStarter g_slideShowStarter;
 
 QWidget* MainWindow()
 {
@@ -50,13 +50,30 @@ int AskAbortRetryIgnore(const QString& text, const QString& caption)
     return MessageBox(MainWindow(), text, caption, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION);
 }
 
-// The settings dialog of the batch conversion: true after OK, its values then stored under
-// "BatchConversion".
-bool RunBatchConvertDialog()
+// The settings dialog of the batch conversion: true after OK, with its values.
+bool RunBatchConvertDialog(BatchConversionSettings& s)
 {
     if (g_exportScript.settings)
-        return g_exportScript.settings();
-    return false;
+        return g_exportScript.settings(s);
+    CBatchConvertDlg dialog(MainWindow());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    s.nFormat = dialog.m_nFormat;
+    s.nJpegQuality = dialog.m_nJpegQuality;
+    s.nThresholdKB = dialog.m_nThreshold;
+    s.nRotation = dialog.m_nRotation;
+    s.nResizeMode = dialog.m_nResize;
+    s.nWidth = dialog.m_nWidth;
+    s.nHeight = dialog.m_nHeight;
+    s.bResizeAlways = dialog.m_bResizeAlways;
+    s.nColors = dialog.m_nColors;
+    s.bConvertAlways = dialog.m_bConvertAlways;
+    s.nExtensionMode = dialog.m_nExtension;
+    s.strSuffix = dialog.m_strSuffix;
+    s.bUpdateCollection = dialog.m_bUpdateCollection;
+    s.bUpdateThumbs = dialog.m_bUpdateThumbs;
+    s.strFolder = dialog.m_strFolder;
+    return true;
 }
 
 }  // namespace
@@ -69,11 +86,6 @@ void CKesDoc::SetExportScript(ExportScript script)
 const CKesDoc::ExportScript& CKesDoc::GetExportScript()
 {
     return g_exportScript;
-}
-
-void CKesDoc::SetSlideShowStarter(SlideShowStarter starter)
-{
-    g_slideShowStarter = std::move(starter);
 }
 
 void CKesDoc::RegisterConversionCommands()
@@ -99,14 +111,14 @@ void CKesDoc::OnFileConversion()
     CollectSelectedFiles();
     if (m_filePaths.isEmpty())
         return;
+    BatchConversionSettings settings;
     bool accepted = false;
     {
         CModalDepthScope modal;
-        accepted = RunBatchConvertDialog();
+        accepted = RunBatchConvertDialog(settings);
     }
     if (QWidget* main = MainWindow())
         main->update();
-    const BatchConversionSettings settings = accepted ? ReadBatchConversionSettings() : BatchConversionSettings{};
     if (accepted && !settings.strFolder.isEmpty()) {
         CConfirmAllDlg overlap(MainWindow());
         CConfirmAllDlg overwrite(MainWindow());
@@ -205,7 +217,7 @@ bool CKesDoc::ConvertRecordFile(CConfirmAllDlg& overwrite, CConfirmAllDlg& overl
     }
 }
 
-// ---- slide shows -----------------------------------------------------------------------------
+// ---- the outside slide show --------------------------------------------------------------------
 
 QString CKesDoc::LumettaProgramPath()
 {
@@ -239,10 +251,4 @@ void CKesDoc::OnLumettaSlideShow()
     m_filePaths.clear();
     m_fileVolumes.clear();
     m_fileIds.clear();
-}
-
-void CKesDoc::OnSlideShow()
-{
-    if (g_slideShowStarter)
-        g_slideShowStarter(this);
 }

@@ -132,8 +132,6 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
-        theApp.OpenProgramKeys(QString(), true);
         m_doc = Open(CreateCollection(kes::test::Engine::SQLite));
         ASSERT_TRUE(m_doc);
         m_src = m_dir.filePath(QStringLiteral("src"));
@@ -154,11 +152,14 @@ protected:
         m_frame->MdiArea()->setActiveSubWindow(m_sub);
         theApp.m_thumbViews.push_back(frame->GetActiveView());
         CKesDoc::ExportScript script;
-        script.settings = [] { return true; };
+        script.settings = [this](BatchConversionSettings& settings) {
+            settings = m_settings;
+            return true;
+        };
         CKesDoc::SetExportScript(script);
-        Setting("Folder", m_dst);
-        Setting("Type", 1);  // JPEG
-        Setting("ExtensionSuffix", QStringLiteral("jpg"));
+        m_settings.strFolder = m_dst;
+        m_settings.nFormat = img::kFormatJpeg;  // JPEG
+        m_settings.strSuffix = QStringLiteral("jpg");
     }
     void TearDown() override
     {
@@ -167,14 +168,6 @@ protected:
         DocumentTest::TearDown();
         theApp.m_pMainWnd = nullptr;
         delete m_frame;
-    }
-    static void Setting(const char* name, int value)
-    {
-        theApp.WriteProfileInt(QStringLiteral("BatchConversion"), QString::fromLatin1(name), value);
-    }
-    static void Setting(const char* name, const QString& value)
-    {
-        theApp.WriteProfileString(QStringLiteral("BatchConversion"), QString::fromLatin1(name), value);
     }
     // A catalogued picture (a PNG of the size); its record.
     std::int32_t Catalogue(const QString& name, int width = 64, int height = 48)
@@ -234,6 +227,7 @@ protected:
     QString Src(const QString& name) const { return m_src + QLatin1Char('/') + name; }
     QString Dst(const QString& name) const { return m_dst + QLatin1Char('/') + name; }
 
+    BatchConversionSettings m_settings;  // what the settings dialog gives
     CKesDoc* m_doc = nullptr;
     CMainFrame* m_frame = nullptr;
     QMdiSubWindow* m_sub = nullptr;  // the collection's thumbnail window
@@ -253,10 +247,10 @@ TEST_F(FileConversionTest, ConvertsResizesKeepsTimesAndMovesRecords)
     const struct utimbuf old {1000000000, 1000000000};
     ASSERT_EQ(::utime(QFile::encodeName(Src("a.png")).constData(), &old), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(Src("a.png")).constData(), 0640), 0);
-    Setting("Resize", 2);
-    Setting("Width", QStringLiteral("400"));
-    Setting("Upsize", 1);
-    Setting("UpdateCollection", 1);
+    m_settings.nResizeMode = 2;
+    m_settings.nWidth = 400;
+    m_settings.bResizeAlways = false;
+    m_settings.bUpdateCollection = true;
     Select({a, b});
     kes::test::RecordingView::Log().clear();
     m_doc->OnFileConversion();
@@ -281,9 +275,8 @@ TEST_F(FileConversionTest, ConvertsResizesKeepsTimesAndMovesRecords)
 
     // 50 KB against a minimum of 100 KB: skipped silently, still announced.
     QFile::remove(Dst("a.jpg"));
-    Setting("ApplyThreshold", 1);
-    Setting("Threshold", QStringLiteral("100"));
-    Setting("UpdateCollection", 0);
+    m_settings.nThresholdKB = 100;
+    m_settings.bUpdateCollection = false;
     QByteArray big = kes::test::Encode(kes::test::Picture(64, 48), img::kFormatPng);
     big.append(QByteArray(50 * 1024 - big.size(), '\0'));
     ASSERT_TRUE(kes::test::WriteBytes(Dst("b.jpg"), big));
@@ -300,9 +293,9 @@ TEST_F(FileConversionTest, ConvertsResizesKeepsTimesAndMovesRecords)
 TEST_F(FileConversionTest, OverlapByCaseAndByLinkAsksBeforeWritingOverTheSource)
 {
     const std::int32_t a = Catalogue(QStringLiteral("pic.png"));
-    Setting("Folder", m_src);
-    Setting("ExtensionSuffix", QStringLiteral("PNG"));
-    Setting("Extension", 0);
+    m_settings.strFolder = m_src;
+    m_settings.strSuffix = QStringLiteral("PNG");
+    m_settings.nExtensionMode = 0;
     const QByteArray original = Bytes(Src("pic.png"));
     Select({a});
     AnswerQuestions({fw::IDNO});
@@ -314,8 +307,8 @@ TEST_F(FileConversionTest, OverlapByCaseAndByLinkAsksBeforeWritingOverTheSource)
 
     // Through a link to the source's folder, keeping the name.
     ASSERT_TRUE(QFile::link(m_src, m_dir.filePath(QStringLiteral("link"))));
-    Setting("Folder", m_dir.filePath(QStringLiteral("link")));
-    Setting("Extension", 2);
+    m_settings.strFolder = m_dir.filePath(QStringLiteral("link"));
+    m_settings.nExtensionMode = 2;
     m_questions.clear();
     AnswerQuestions({fw::IDYES});
     m_doc->OnFileConversion();
@@ -326,9 +319,9 @@ TEST_F(FileConversionTest, OverlapByCaseAndByLinkAsksBeforeWritingOverTheSource)
 
     // Two existing targets: "No to all" skips both with one question.
     const std::int32_t b = Catalogue(QStringLiteral("b.png")), c = Catalogue(QStringLiteral("c.png"));
-    Setting("Folder", m_dst);
-    Setting("Extension", 0);
-    Setting("ExtensionSuffix", QStringLiteral("jpg"));
+    m_settings.strFolder = m_dst;
+    m_settings.nExtensionMode = 0;
+    m_settings.strSuffix = QStringLiteral("jpg");
     ASSERT_TRUE(kes::test::WriteBytes(Dst("b.jpg"), "old b") && kes::test::WriteBytes(Dst("c.jpg"), "old c"));
     Select({b, c});
     m_questions.clear();
@@ -344,9 +337,9 @@ TEST_F(FileConversionTest, OverlapByCaseAndByLinkAsksBeforeWritingOverTheSource)
 TEST_F(FileConversionTest, FailureKeepsTheSourceAndRetryRepeatsTheFile)
 {
     const std::int32_t a = Catalogue(QStringLiteral("a.png")), b = Catalogue(QStringLiteral("b.png"));
-    Setting("Folder", m_src);
-    Setting("Extension", 2);
-    Setting("Type", 0);  // an uncompressed BMP, larger than the files may grow
+    m_settings.strFolder = m_src;
+    m_settings.nExtensionMode = 2;
+    m_settings.nFormat = img::kFormatBmp;  // an uncompressed BMP, larger than the files may grow
     const QByteArray original = Bytes(Src("a.png"));
     Select({a, b});
     m_answers = {fw::IDRETRY, fw::IDABORT};
@@ -371,9 +364,9 @@ TEST_F(FileConversionTest, FailureKeepsTheSourceAndRetryRepeatsTheFile)
     EXPECT_EQ(QDir(m_src).entryList(QDir::Files), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
 
     // A missing source: Retry after it is back converts it.
-    Setting("Type", 1);
-    Setting("Folder", m_dst);
-    Setting("Extension", 0);
+    m_settings.nFormat = img::kFormatJpeg;
+    m_settings.strFolder = m_dst;
+    m_settings.nExtensionMode = 0;
     ASSERT_TRUE(QFile::rename(Src("a.png"), Src("away.png")));
     Select({a});
     m_boxes.clear();
@@ -383,31 +376,6 @@ TEST_F(FileConversionTest, FailureKeepsTheSourceAndRetryRepeatsTheFile)
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].caption, QStringLiteral("The file could not be opened"));
     EXPECT_EQ(Format(Dst("a.jpg")), img::kFormatJpeg);
-}
-
-// Stored values out of range are brought into range; the types give their format codes.
-TEST_F(FileConversionTest, StoredSettingsAreReadIntoRange)
-{
-    Setting("Type", 2);
-    Setting("Subtype", 1);
-    Setting("JpegCompression", QStringLiteral("5"));
-    Setting("Width", QStringLiteral("lots"));
-    Setting("Rotation", 4);
-    Setting("Angle", QStringLiteral("400"));
-    Setting("UpdateThumbs", 1);
-    BatchConversionSettings s = ReadBatchConversionSettings();
-    EXPECT_EQ(s.nFormat, img::kFormatTiffLzw);
-    EXPECT_EQ(s.nJpegQuality, 15);
-    EXPECT_EQ(s.nWidth, 640);
-    EXPECT_EQ(s.nRotation, 359);
-    EXPECT_FALSE(s.bUpdateThumbs);  // only with the collection updated
-    EXPECT_EQ(s.nThresholdKB, 0);
-    Setting("Type", 0);
-    Setting("Subtype", 1);
-    Setting("Rotation", 3);
-    s = ReadBatchConversionSettings();
-    EXPECT_EQ(s.nFormat, img::kFormatBmpRle);
-    EXPECT_EQ(s.nRotation, 270);
 }
 
 // A free angle turns the picture after the load; the JPEG quality of a conversion does not
