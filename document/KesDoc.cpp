@@ -119,6 +119,7 @@ CKesDoc::CKesDoc() : m_mainSet(nullptr)
     RegisterFileCommands();
     RegisterClipboardCommands();
     RegisterToolCommands();
+    RegisterConversionCommands();
     RegisterRecordWindowCommands();
     RegisterPortfolioCommands();
 }

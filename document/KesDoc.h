@@ -23,7 +23,12 @@
 #include <map>
 #include <vector>
 
+class CConfirmAllDlg;
+class CHTMLExport;
+class CMavEngine;
 class CRangeHint;
+class CRecordIDList;
+struct BatchConversionSettings;
 
 // The commands that open the document's windows.
 inline constexpr unsigned ID_VIEW_THUMBNAILS = 27778;
@@ -46,6 +51,11 @@ inline constexpr unsigned ID_COLLECTION_INFO = 27851;
 inline constexpr unsigned ID_ROTATE_0 = 27852;  // 27853, 27854 and 27855 for 90, 180 and 270 degrees
 inline constexpr unsigned ID_SHOW_SELECTED_ONLY = 27797;
 inline constexpr unsigned ID_WORD_COUNT = 27872;
+inline constexpr unsigned ID_FILE_CONVERSION = 27900;
+inline constexpr unsigned ID_LUMETTA_SLIDE_SHOW = 27905;
+inline constexpr unsigned ID_SLIDE_SHOW = 27798;
+inline constexpr unsigned ID_WEB_EXPORT = 27828;
+inline constexpr unsigned ID_CARD_EXPORT = 27829;
 inline constexpr unsigned IDS_TOO_MANY_INFO_SHEETS = 30317;
 inline constexpr unsigned IDS_TOO_MANY_KEYWORD_WINDOWS = 30318;
 inline constexpr unsigned IDS_TOO_MANY_FULL_IMAGES = 30319;
@@ -286,6 +296,33 @@ public:
     // Sizes of collected files are counted only while copy or move collects.
     static bool s_bCountFileSizes;
     static std::int64_t s_nCollectedBytes;
+
+    // ---- file conversion and launchers (KesDocConvert.cpp, views/KesDocSlideShow.cpp,
+    //      output/KesDocExport.cpp) ------------------------------------------------------------
+    // Command 27900: the selected records' files converted by the batch conversion settings.
+    void OnFileConversion();
+    // One file; false ends the command. The questions remember a yes or no to all.
+    bool ConvertRecordFile(CConfirmAllDlg& overwrite, CConfirmAllDlg& overlap, const BatchConversionSettings& settings,
+                           int index, const QString& path, const QString& volumeName, std::int32_t id);
+    // Command 27905: the selected records' files handed to the outside slide-show program.
+    void OnLumettaSlideShow();
+    // "lumetta32.exe" in an absolute folder of PATH; empty when there is none.
+    static QString LumettaProgramPath();
+    void OnSlideShow();   // 27798: the built-in slide show of this document
+    void OnWebExport();   // 27828: the web-site export wizard, then the site
+    void OnCardExport();  // 27829: the image card dialog, stand-alone
+    // The records an export takes: the selected ones of the visible list, else all of it.
+    CRecordIDList ExportRecordIds();
+    // How the conversion and export dialogs are asked (tests script them); an unset member
+    // shows the dialog. `settings`: true after OK, with the batch conversion's values.
+    struct ExportScript {
+        std::function<bool(BatchConversionSettings& settings)> settings;
+        std::function<int(CHTMLExport& exporter, CCollectionDatabase* db, CRecordIDList& ids)> wizard;
+        std::function<bool(CHTMLExport& exporter, CCollectionDatabase* db, const CRecordIDList& ids)> generate;
+        std::function<int(CMavEngine& engine, CCollectionDatabase* db, CRecordIDList& ids, bool standalone)> card;
+    };
+    static void SetExportScript(ExportScript script);
+    static const ExportScript& GetExportScript();
 
     // ---- keyword lists and the clipboard (KesDocClipboard.cpp) --------------------------------
     // Paste modes: every pasted value replaces; only empty values are filled; only pasted values
@@ -554,6 +591,7 @@ private:
     void RegisterToolCommands();    // the commands of KesDocTools.cpp
     // The records the rotation commands turn (forCheck: the one whose rotation is shown checked).
     std::vector<std::int32_t> RotationRecords(bool forCheck) const;
+    void RegisterConversionCommands();  // the commands of KesDocConvert.cpp
     // The record's location and system fields for a file now at `path`, together; false with
     // the reason in `error`. With `sameContent` (a moved or renamed file) the image facts are
     // kept from the record instead of being read from the file again.

@@ -590,10 +590,14 @@ bool DIB::SaveToFile(QIODevice& file, int format, int quality)
 {
     if (IsEmpty())
         return false;
+    int previous = 100;
+    img::GetControl(img::kCtrlJpegQuality, previous);
     if (!Ok(img::SetControl(img::kCtrlJpegQuality, std::clamp(quality, 0, 100))))
         return false;
     QByteArray bytes;
-    if (!Ok(img::SaveBytes(m_image, format, bytes)))
+    const bool encoded = Ok(img::SaveBytes(m_image, format, bytes));
+    img::SetControl(img::kCtrlJpegQuality, previous);
+    if (!encoded)
         return false;
     if (file.write(bytes) != bytes.size()) {
         ImageErrorCodeText(img::kErrWrite);
@@ -608,9 +612,15 @@ bool DIB::SaveAs(const QString& path, int quality, int format)
 {
     if (IsEmpty())
         return false;
+    // The quality is this save's only: later saves that rely on the process-wide value (the
+    // stored thumbnails) keep theirs.
+    int previous = 100;
+    img::GetControl(img::kCtrlJpegQuality, previous);
     if (!Ok(img::SetControl(img::kCtrlJpegQuality, std::clamp(quality, 0, 100))))
         return false;
-    return Ok(img::SaveFile(m_image, path, format));
+    const bool ok = Ok(img::SaveFile(m_image, path, format));
+    img::SetControl(img::kCtrlJpegQuality, previous);
+    return ok;
 }
 
 bool DIB::SaveAsJpeg(const QString& path, int quality)
@@ -723,6 +733,18 @@ bool DIB::Sharpen(int amount)
     if (amount < 0)
         return Ok(img::Soften(m_image, -amount * 4 / 127));
     return true;
+}
+
+bool DIB::TurnFree(int degrees)
+{
+    if (IsEmpty())
+        return false;
+    const int d = NormaliseAngle(degrees);
+    if (d % 90 == 0) {
+        m_rotation = NormaliseAngle(m_rotation + d);
+        return Turn(d);
+    }
+    return Ok(img::FreeTurn(m_image, d, qRgb(255, 255, 255)));
 }
 
 bool DIB::Rotate(int angle)

@@ -59,6 +59,9 @@ public:
     virtual bool Sharpen(int amount);
 
     bool Rotate(int angle);                       // turns the pixels to an absolute angle
+    // Turns the held pixels clockwise by any angle (quarter turns exactly, others with white
+    // corners); m_rotation keeps counting quarter turns only.
+    bool TurnFree(int degrees);
     // Scales to exactly width x height by area averaging: faster than Resize, for reductions.
     bool Shrink(int width, int height);
     const platform::imaging::BitmapInfoHeader* GetInfoHeader();

@@ -937,8 +937,14 @@ int SaveFile(Handle image, const QString& path, int format)
         return rc;
     // The file is written beside its final name and renamed over it when complete, so a
     // failed save leaves an existing file as it was.
+    // A short write (a full disk, a file size limit) is not always reported by the write
+    // itself: the size on disk is checked before the file takes the final name.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+                         file.size() == bytes.size();
+    if (!written)
+        file.cancelWriting();
+    if (!written || !file.commit()) {
         PushError(KES_IMG_HERE, kErrWrite, file.errorString().toStdString());
         return kErrWrite;
     }

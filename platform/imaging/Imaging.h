@@ -155,6 +155,9 @@ int ExifOrientation(Handle image, int& orientation);   // fails when the file ha
 // ---- transforms ------------------------------------------------------------------------------
 // Quarter turns: 1 = 90 degrees clockwise, 2 = 180, 3 = 270 (90 counter-clockwise).
 int QuarterTurn(Handle image, int turns);
+// A turn by any angle, clockwise in degrees: the image grows to hold the whole turned picture
+// and the uncovered corners take `background`. The result has 24 bits.
+int FreeTurn(Handle image, double degrees, QRgb background);
 // Scaling. Method 1: area averaging (each target pixel is the mean of the source pixels it
 // covers), fast. Method 2: Lanczos resampling, sharper. Both give 24-bit images.
 int Scale(Handle image, int width, int height, int method);

@@ -89,6 +89,25 @@ int QuarterTurn(Handle handle, int turns)
     return Keep(*record, RotateImage(record->image, 90.0 * turns, &ex), record->bits, ex, KES_IMG_HERE);
 }
 
+int FreeTurn(Handle handle, double degrees, QRgb background)
+{
+    ImageRecord* record = Find(handle, KES_IMG_HERE);
+    if (!record)
+        return kErrInvalidImage;
+    if (!std::isfinite(degrees)) {
+        PushError(KES_IMG_HERE, kErrInvalidImage, "bad angle");
+        return kErrInvalidImage;
+    }
+    // The corners the turn uncovers take the background colour; the edges are smoothed, so the
+    // result is always kept at 24 bits.
+    record->image->background_color.red = ScaleCharToQuantum(qRed(background));
+    record->image->background_color.green = ScaleCharToQuantum(qGreen(background));
+    record->image->background_color.blue = ScaleCharToQuantum(qBlue(background));
+    record->image->background_color.opacity = OpaqueOpacity;
+    Exception ex;
+    return Keep(*record, RotateImage(record->image, degrees, &ex), 24, ex, KES_IMG_HERE);
+}
+
 int Scale(Handle handle, int width, int height, int method)
 {
     ImageRecord* record = Find(handle, KES_IMG_HERE);

@@ -225,4 +225,36 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool ReadTimesAndMode(const QString& path, TimesAndMode& out, int* error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    out.accessSeconds = st.st_atim.tv_sec;
+    out.accessNanoseconds = st.st_atim.tv_nsec;
+    out.modifiedSeconds = st.st_mtim.tv_sec;
+    out.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    out.mode = st.st_mode & 07777;
+    return true;
+}
+
+bool ApplyTimesAndMode(const QString& path, const TimesAndMode& from, int* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct timespec times[2] = {};
+    times[0].tv_sec = time_t(from.accessSeconds);
+    times[0].tv_nsec = long(from.accessNanoseconds);
+    times[1].tv_sec = time_t(from.modifiedSeconds);
+    times[1].tv_nsec = long(from.modifiedNanoseconds);
+    if (::chmod(name.constData(), mode_t(from.mode)) != 0 || ::utimensat(AT_FDCWD, name.constData(), times, 0) != 0) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace platform::shell

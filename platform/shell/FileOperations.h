@@ -48,6 +48,17 @@ bool CopyToTemporary(QFile& source, const QString& folder, bool keepTimesAndMode
 // could not be put in place.
 MoveResult PlaceCopy(const QString& temporary, const QString& target, bool replace, int* error = nullptr);
 
+// A file's permission bits and access and modification times.
+struct TimesAndMode {
+    std::int64_t accessSeconds = 0, accessNanoseconds = 0;
+    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    unsigned mode = 0;  // permission bits, set-id and sticky bits included
+};
+// Those of the file at `path` (a link followed); false with the error number in *error.
+bool ReadTimesAndMode(const QString& path, TimesAndMode& out, int* error = nullptr);
+// Gives the file at `path` (a link followed) those times and bits.
+bool ApplyTimesAndMode(const QString& path, const TimesAndMode& from, int* error = nullptr);
+
 // The system's text for an error number.
 QString ErrorText(int error);
 
