@@ -43,6 +43,25 @@ void WarmFiles(const QStringList& files)
     }
 }
 
+double TimeThumbnails(const QStringList& files, int box)
+{
+    if (files.isEmpty())
+        return 0;
+    {
+        DIB warm;
+        warm.LoadThumbnail(files.first(), box, box);
+    }
+    const auto start = Clock::now();
+    for (const QString& file : files) {
+        DIB dib;
+        if (!dib.LoadThumbnail(file, box, box)) {
+            std::fprintf(stderr, "thumbnail failed: %s\n", qPrintable(file));
+            return -1;
+        }
+    }
+    return Seconds(start);
+}
+
 std::unique_ptr<CKesDoc> CollectionOf(const QTemporaryDir& dir, const QString& fileName, const QStringList& files, CRecordIDList& ids)
 {
     auto doc = std::make_unique<CKesDoc>();

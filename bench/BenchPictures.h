@@ -17,6 +17,9 @@ namespace kes::bench {
 QStringList MakePictures(const QString& folder, int count, int distinct);
 // Reads every file once, so that the page cache holds them for the timed passes.
 void WarmFiles(const QStringList& files);
+// Seconds to make every file's thumbnail in a `box`-pixel square with `DIB::LoadThumbnail`,
+// after one warming call; negative (and a line on stderr) when one fails.
+double TimeThumbnails(const QStringList& files, int box);
 // A new SQLite collection `fileName` in `dir` holding a record for each file (fast add), the
 // records' identifiers in `ids`; null (and a line on stderr) when it cannot be made.
 std::unique_ptr<CKesDoc> CollectionOf(const QTemporaryDir& dir, const QString& fileName, const QStringList& files, CRecordIDList& ids);

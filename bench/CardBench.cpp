@@ -60,17 +60,9 @@ int main(int argc, char** argv)
     if (!doc)
         return 1;
     kes::bench::WarmFiles(files);  // the page cache holds every file from here on
-    { DIB warm; warm.LoadThumbnail(files.first(), 96, 96); }
-
-    auto start = Clock::now();
-    for (const QString& file : files) {
-        DIB dib;
-        if (!dib.LoadThumbnail(file, 96, 96)) {
-            std::fprintf(stderr, "thumbnail failed: %s\n", qPrintable(file));
-            return 1;
-        }
-    }
-    const double thumbs = Seconds(start);
+    const double thumbs = kes::bench::TimeThumbnails(files, 96);
+    if (thumbs < 0)
+        return 1;
 
     auto engine = [&] {
         auto e = std::make_unique<CMavEngine>(doc.get());
@@ -82,7 +74,7 @@ int main(int argc, char** argv)
     };
     // One preparation, and the size it gives.
     auto prepared = engine();
-    start = Clock::now();
+    auto start = Clock::now();
     if (!prepared->Recompress(doc->m_mainSet, list))
         return 1;
     const double once = Seconds(start);

@@ -59,17 +59,9 @@ int main(int argc, char** argv)
     if (!doc)
         return 1;
     kes::bench::WarmFiles(files);  // the page cache holds every file from here on
-    { DIB warm; warm.LoadThumbnail(files.first(), 96, 96); }
-
-    auto start = Clock::now();
-    for (const QString& file : files) {
-        DIB dib;
-        if (!dib.LoadThumbnail(file, 96, 96)) {
-            std::fprintf(stderr, "thumbnail failed: %s\n", qPrintable(file));
-            return 1;
-        }
-    }
-    const double thumbs = Seconds(start);
+    const double thumbs = kes::bench::TimeThumbnails(files, 96);
+    if (thumbs < 0)
+        return 1;
 
     auto site = [&](bool recompress) {
         CHTMLExport e(doc.get());
