@@ -5,6 +5,9 @@
 #include "app/LanguageDlg.h"
 #include "app/MainFrm.h"
 
+#include "database/DirectQuery.h"
+#include "database/KeywordOperations.h"
+#include "document/KesDoc.h"
 #include "platform/framework/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +16,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <set>
 
 using namespace platform::framework;
 
@@ -210,13 +215,17 @@ TEST_F(WelcomeTest, WelcomeChoicesAreCarriedOutAtIdleTimeAndFailuresReported)
     const Case cases[] = {
         {CAboutDlg::IDC_README, QUrl::fromLocalFile(CKesApp::ReadMePath()).toString(), false},
         {CAboutDlg::IDC_WEB, "https://kestrela.sourceforge.io/", false},
-        {CAboutDlg::IDC_SAMPLE, "", true},  // the build ships no sample collection
+        {CAboutDlg::IDC_SAMPLE, "", false},
+        {CAboutDlg::IDC_SAMPLE, "", true},  // a resource folder without the sample
     };
+    QTemporaryDir empty;
     for (const Case& c : cases) {
         Start({}, 1);
         ASSERT_FALSE(theApp.m_pStartupWnd.isNull());
         m_boxes.clear();
         catcher.urls.clear();
+        if (c.reported)
+            ResourceManager::Instance().SetResourceFolder(empty.path());
         qobject_cast<QAbstractButton*>(theApp.m_pStartupWnd->GetDlgItem(c.button))->click();
         EXPECT_FALSE(theApp.m_pStartupWnd->isVisible());
         EXPECT_TRUE(catcher.urls.isEmpty());  // not before the idle pass
@@ -228,6 +237,32 @@ TEST_F(WelcomeTest, WelcomeChoicesAreCarriedOutAtIdleTimeAndFailuresReported)
         else
             EXPECT_EQ(catcher.urls.value(0).toString(), c.url) << c.button;
         EXPECT_EQ(m_boxes.size(), c.reported ? 1u : 0u) << c.button;
+        if (c.button == CAboutDlg::IDC_SAMPLE) {
+            // The build's sample: six pictures of three themes, each with its file in place.
+            ASSERT_EQ(theApp.m_docList.size(), c.reported ? 0u : 1u);
+            if (!c.reported) {
+                auto* doc = dynamic_cast<CKesDoc*>(theApp.m_docList.front());
+                ASSERT_TRUE(doc);
+                EXPECT_EQ(doc->GetPathName(), CKesApp::SampleCollectionPath());
+                CKesSet& set = doc->m_mainSet;
+                std::vector<std::int32_t> ids;
+                ASSERT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), "SELECT ID FROM KesData ORDER BY ID", &ids));
+                EXPECT_EQ(ids.size(), 6u);
+                std::set<QString> themes;
+                for (std::int32_t id : ids) {
+                    QString location, volume, keywords;
+                    ASSERT_TRUE(set.ReadPath(id, location, volume));
+                    EXPECT_TRUE(QFileInfo(location).isFile()) << location.toStdString();
+                    EXPECT_TRUE(doc->GetThumbnail(id, true)) << location.toStdString();
+                    GetRecordKeywords(set, keywords, id);
+                    themes.insert(keywords.split('\t', Qt::SkipEmptyParts).join(','));
+                }
+                EXPECT_EQ(themes, (std::set<QString>{"Garden", "Landscapes", "Sky"}));
+                theApp.CloseAllDocuments(false);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
+        }
         theApp.ExitInstance();
     }
 }
