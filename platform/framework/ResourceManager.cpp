@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
+#include <QTranslator>
 
 namespace platform::framework {
 
@@ -54,12 +56,31 @@ int ResourceManager::LoadLanguageBundle(int language, const QString& resourceFol
         m_loaded.push_back(std::move(bundle));
         m_nLanguage = candidate;
         m_source = ResourceSource::Language;
+        InstallQtTranslation(candidate);
         return candidate;
     }
     m_bundle = nullptr;
     m_nLanguage = -1;
     m_source = ResourceSource::Program;
     return -1;
+}
+
+void ResourceManager::InstallQtTranslation(int language)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (m_qtTranslation) {
+        QCoreApplication::removeTranslator(m_qtTranslation.get());
+        m_qtTranslation.reset();
+    }
+    static const char* const kCodes[] = {nullptr, "fr", "de", "it", "es"};
+    if (language < 1 || language > 4)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + QLatin1String(kCodes[language]),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+        m_qtTranslation = std::move(translator);
 }
 
 void ResourceManager::UseSource(ResourceSource source)

@@ -9,6 +9,7 @@ class QByteArray;
 class QCursor;
 class QIcon;
 class QPixmap;
+class QTranslator;
 
 namespace platform::framework {
 
@@ -38,7 +39,9 @@ public:
     // Loads the bundle of a language number: 1 French, 2 German, 3 Italian, 4 Spanish, any
     // other English. When that bundle is missing or faulty English is loaded instead. Returns
     // the number of the language loaded (0 for English), or -1 when none could be: then
-    // lookups find nothing. On success the language becomes the current source.
+    // lookups find nothing. On success the language becomes the current source, and Qt's own
+    // texts (its file dialog, the edit boxes' context menus) follow the language where the
+    // system has Qt's translation of it.
     int LoadLanguageBundle(int language, const QString& resourceFolder);
     int LoadLanguageBundle(int language) { return LoadLanguageBundle(language, ResourceFolder()); }
 
@@ -78,6 +81,7 @@ private:
     ~ResourceManager();
 
     const LanguageBundle* LanguageSource() const;
+    void InstallQtTranslation(int language);
 
     std::vector<std::unique_ptr<LanguageBundle>> m_loaded;  // every bundle ever loaded
     const LanguageBundle* m_bundle = nullptr;              // the language source, one of m_loaded
@@ -85,6 +89,7 @@ private:
     ResourceSource m_source = ResourceSource::Program;
     QString m_strResourceFolder;                           // empty: beside the program
     QString m_strLoadError;
+    std::unique_ptr<QTranslator> m_qtTranslation;          // Qt's texts in the loaded language
 };
 
 // Makes the program's resources current for its lifetime and restores the source before it.

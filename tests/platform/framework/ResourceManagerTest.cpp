@@ -92,6 +92,9 @@ TEST(ResourceManager, FallsBackToEnglishThenToNothing)
         EXPECT_EQ(rm.String(0xE000), QString::fromLatin1(c.title));
         EXPECT_EQ(rm.Bundle() != nullptr, c.loaded >= 0);
         EXPECT_EQ(rm.CurrentSource(), c.loaded >= 0 ? ResourceSource::Language : ResourceSource::Program);
+        // Qt's own texts follow a translation that loaded, and go back to English with English.
+        if (c.loaded >= 0)
+            EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel") == QLatin1String("Cancel"), c.loaded == 0);
         if (c.loaded < 0) {
             EXPECT_FALSE(rm.Menu(1));
             EXPECT_FALSE(rm.Dialog(100));
