@@ -7,6 +7,7 @@
 #include "app/Log.h"
 
 #include "platform/framework/FormatMessage.h"
+#include "platform/framework/LanguageBundle.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/ResourceManager.h"
 #include "platform/framework/WaitCursor.h"
@@ -443,7 +444,9 @@ bool CCollectionDatabase::CreateCollectionTables(bool* tried)
         const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
         const QString column = open >= 0 && close > open ? statement.mid(open + 1, close - open - 1) : statement;
         const QString format = LoadResourceString(IDS_LAYOUT_INDEX_FAILED) + LoadResourceString(IDS_LAYOUT_INDEX_FAILED_CHOICE);
-        const QString text = FormatMessageText(format, column, QStringLiteral("OK"), QStringLiteral("CANCEL"), layout.designName, position);
+        // The question names the buttons as the message box shows them, in the program's language.
+        auto button = [](int id) { return LoadResourceString(kStdButtonTextBase + id).remove(QLatin1Char('&')); };
+        const QString text = FormatMessageText(format, column, button(IDOK), button(IDCANCEL), layout.designName, position);
         return MessageBox(nullptr, text, QString(), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
     });
 }

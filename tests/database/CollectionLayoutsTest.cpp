@@ -179,7 +179,7 @@ TEST_P(CollectionLayouts, AFailingLayoutIndexLetsTheUserGoOnOrGiveUp)
     // and the statement's place.
     ASSERT_GE(m_boxes.size(), 2u);
     const QString question = m_boxes.back().text;
-    for (const char* part : {"Missing", "OK", "CANCEL", "Mine", "0"})
+    for (const char* part : {"Missing", "OK", "Cancel", "Mine", "0"})
         EXPECT_TRUE(question.contains(QLatin1String(part))) << part << " in " << question.toStdString();
     EXPECT_EQ(m_boxes.back().type & 0xF, platform::framework::MB_OKCANCEL);
 
