@@ -6,6 +6,7 @@
 #include "app/MainFrm.h"
 
 #include "platform/framework/Beep.h"
+#include "platform/framework/LanguageBundle.h"
 #include "platform/framework/Messages.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 
 #include <stdexcept>
@@ -74,6 +76,40 @@ TEST_F(KesAppTest, StartsWithTheMainMenuAndRecordsACleanExitOnlyOnANormalClose)
     EXPECT_EQ(StoredText("SafeToOpen", "Safe"), "Yes");
     EXPECT_EQ(StoredText("OpenDatabases", "DB0"), "");
     theApp.ExitInstance();
+}
+
+// "Locale"\"Language" picks the bundle of the next start: its main menu is the one shown.
+TEST_F(KesAppTest, StartsInTheStoredLanguage)
+{
+    auto titles = [](const MenuTemplate& menu) {
+        QStringList out;
+        for (const MenuItem& popup : menu.items)
+            out << popup.text;
+        return out;
+    };
+    const auto english = LanguageBundle::LoadFile(ResourceManager::BundlePath(0, QStringLiteral(KES_BUILD_RESOURCE_DIR)));
+    ASSERT_TRUE(english && english->Menu(1));
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(ResourceManager::LanguageName(language).toStdString());
+        const auto bundle = LanguageBundle::LoadFile(ResourceManager::BundlePath(language, QStringLiteral(KES_BUILD_RESOURCE_DIR)));
+        ASSERT_TRUE(bundle && bundle->Menu(1));
+        const QStringList expected = titles(*bundle->Menu(1));
+        EXPECT_NE(expected, titles(*english->Menu(1)));
+
+        StoreNumber("Locale", "Language", language);
+        ASSERT_TRUE(theApp.InitInstance());
+        EXPECT_EQ(theApp.m_nLanguage, language);
+        EXPECT_EQ(ResourceManager::Instance().Language(), language);
+        QStringList shown;
+        for (QAction* a : theApp.GetMainFrame()->menuBar()->actions())
+            shown << a->text();
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(theApp.GetMainFrame()->menuBar()->actions().at(0)->menu()->actions().at(0)->text(),
+                  bundle->Menu(1)->items.at(0).children.at(0).text);
+        theApp.GetMainFrame()->close();
+        theApp.ExitInstance();
+    }
+    ResourceManager::Instance().LoadLanguageBundle(0);
 }
 
 TEST_F(KesAppTest, ReopensOnlyAfterACleanExit)

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <set>
 
 using namespace platform::framework;
@@ -140,27 +147,180 @@ TEST(ShippedBundles, EveryBundleLoadsAndEveryTemplateBuilds)
     }
 }
 
-TEST(ShippedBundles, TranslationsKeepTheConversionsOfEnglish)
+namespace {
+
+// Strings that read the same in every language: the program's name, file patterns and
+// extension lists, the web address, the format names stored in records, texts made of
+// conversions and figures alone.
+const std::set<unsigned> kSameInEveryLanguage = {
+        5, 8, 17, 19, 21, 23,  // the extension lists and the scanner's file patterns
+    0xE000, 30245, 30321,  // "Kestrela 4", "Kestrela"
+    30268,                 // "..."
+    30293, 30431,          // "MOVIE", "SOUND": format names stored in records
+    30446,                 // the copyright line
+    30900,                 // the web address
+    32611,                 // "%s %s (%s)": a scanner's maker, model and kind
+};
+
+// Strings that are the same word in one language as in English.
+const std::map<QString, std::set<unsigned>> kSameAsEnglishIn = {
+    {"French", {kStdButtonTextBase + IDOK}},
+    {"German", {kStdButtonTextBase + IDOK, 114, 118, 119, 121, 31060, 32612}},  // April, August, September, November, "Build %d", "%d dpi"
+    {"Italian", {kStdButtonTextBase + IDOK, kStdButtonTextBase + IDNO, 30371, 30372, 30400, 32612}},  // "&AND", "AND N&OT", "Report:  %s", "%d dpi"
+    {"Spanish", {kStdButtonTextBase + IDNO}},
+};
+
+// The keys of a control's properties whose values are texts of the language.
+bool IsTextProperty(const QString& key)
+{
+    return key == QLatin1String("label") || key == QLatin1String("items") || key == QLatin1String("tooltip");
+}
+
+// A node of a template as the program sees it apart from its texts: type, id, the values of
+// every other property, and its children in order.
+QString Skeleton(const ControlTemplate& node)
+{
+    QString out = ControlTypeName(node.type) + QLatin1Char('#') + QString::number(node.id);
+    for (auto it = node.properties.cbegin(); it != node.properties.cend(); ++it) {
+        out += QLatin1Char(' ') + it.key() + QLatin1Char('=');
+        if (it.key() == QLatin1String("items"))
+            out += QString::number(it.value().toStringList().size());
+        else if (!IsTextProperty(it.key()))
+            out += it.value().toString() + it.value().toStringList().join(QLatin1Char(','));
+    }
+    out += QLatin1Char('{');
+    for (const ControlTemplate& c : node.children)
+        out += Skeleton(c) + QLatin1Char(';');
+    return out + QLatin1Char('}');
+}
+
+// A menu's items apart from their texts, with the shortcut a text shows after its tab.
+QString Skeleton(const std::vector<MenuItem>& items)
+{
+    QString out;
+    for (const MenuItem& i : items) {
+        const qsizetype tab = i.text.indexOf(QLatin1Char('\t'));
+        out += QStringLiteral("[%1 %2%3%4%5 %6 %7]")
+                   .arg(i.id)
+                   .arg(i.separator ? QLatin1String("sep") : QLatin1String(""))
+                   .arg(i.popup ? QLatin1String("popup") : QLatin1String(""))
+                   .arg(i.checked ? QLatin1String("checked") : QLatin1String(""))
+                   .arg(i.disabled ? QLatin1String("disabled") : QLatin1String(""))
+                   .arg(tab < 0 ? QString() : i.text.mid(tab + 1), Skeleton(i.children));
+    }
+    return out;
+}
+
+template <typename Map>
+std::vector<unsigned> Keys(const Map& map)
+{
+    std::vector<unsigned> keys;
+    for (const auto& [id, value] : map)
+        keys.push_back(id);
+    return keys;
+}
+
+}  // namespace
+
+// Every translation holds what English holds: the same strings by id, with the same printf
+// conversions in the same order, the same menus (command ids, structure, shortcuts shown),
+// accelerator tables and dialogs (control ids, types and every value but the texts); and a
+// string reads as in English only where that is the right text.
+TEST(ShippedBundles, TranslationsHoldEverythingEnglishHoldsInTheirOwnWords)
 {
     const auto english = LanguageBundle::LoadFile(ShippedBundle(QStringLiteral("English")));
     ASSERT_TRUE(english);
-    int translations = 0;
-    for (const QString& file : ShippedBundleFiles()) {
-        if (file == ShippedBundle(QStringLiteral("English")))
-            continue;
-        ++translations;
+    const QStringList translations = {"French", "German", "Italian", "Spanish"};
+    for (const QString& language : translations) {
+        SCOPED_TRACE(language.toStdString());
         QString error;
-        const auto bundle = LanguageBundle::LoadFile(file, &error);
+        const auto bundle = LanguageBundle::LoadFile(ShippedBundle(language), &error);
         ASSERT_TRUE(bundle) << error.toStdString();
+
+        EXPECT_EQ(Keys(bundle->Strings()), Keys(english->Strings()));
+        const std::set<unsigned>& same = kSameAsEnglishIn.at(language);
         for (const auto& [id, text] : bundle->Strings()) {
-            if (!english->HasString(id))
-                continue;
-            EXPECT_EQ(ParseFormatConversions(text), ParseFormatConversions(english->String(id)))
-                << QFileInfo(file).fileName().toStdString() << ": string " << id << ": " << text.toStdString();
+            const QString en = english->String(id);
+            EXPECT_EQ(ParseFormatConversions(text), ParseFormatConversions(en)) << "string " << id << ": " << text.toStdString();
+            if (text == en)
+                EXPECT_TRUE(kSameInEveryLanguage.count(id) || same.count(id)) << "string " << id << " is English: " << text.toStdString();
+        }
+
+        EXPECT_EQ(Keys(bundle->Menus()), Keys(english->Menus()));
+        for (const auto& [id, menu] : english->Menus()) {
+            const MenuTemplate* translated = bundle->Menu(id);
+            ASSERT_TRUE(translated) << "menu " << id;
+            EXPECT_EQ(Skeleton(translated->items), Skeleton(menu.items)) << "menu " << id;
+        }
+
+        EXPECT_EQ(Keys(bundle->AcceleratorTables()), Keys(english->AcceleratorTables()));
+        for (const auto& [id, table] : english->AcceleratorTables()) {
+            const AcceleratorTable* translated = bundle->Accelerators(id);
+            ASSERT_TRUE(translated) << "accelerators " << id;
+            ASSERT_EQ(translated->entries.size(), table.entries.size()) << "accelerators " << id;
+            for (size_t i = 0; i < table.entries.size(); ++i) {
+                EXPECT_EQ(translated->entries[i].key, table.entries[i].key) << "accelerators " << id << ", entry " << i;
+                EXPECT_EQ(translated->entries[i].command, table.entries[i].command) << "accelerators " << id << ", entry " << i;
+            }
+        }
+
+        EXPECT_EQ(Keys(bundle->Dialogs()), Keys(english->Dialogs()));
+        for (const auto& [id, tmpl] : english->Dialogs()) {
+            const DialogTemplate* translated = bundle->Dialog(id);
+            ASSERT_TRUE(translated) << "dialog " << id;
+            EXPECT_EQ(translated->kind, tmpl.kind) << "dialog " << id;
+            EXPECT_EQ(translated->size, tmpl.size) << "dialog " << id;
+            EXPECT_EQ(Skeleton(translated->layout), Skeleton(tmpl.layout)) << "dialog " << id;
         }
     }
-    if (translations == 0)
-        GTEST_SKIP() << "no translated bundle yet";
+}
+
+// Longer texts must not be cut: laid out at its smallest, every dialog of every bundle gives
+// each labelled control at least the width its text needs, on every tab page.
+TEST(ShippedBundles, EveryTextFitsItsControl)
+{
+    // The offscreen platform warns of every window shown; those lines say nothing here.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")))
+            previous(type, context, text);
+    });
+    for (const QString& file : ShippedBundleFiles()) {
+        SCOPED_TRACE(file.toStdString());
+        const auto bundle = LanguageBundle::LoadFile(file);
+        ASSERT_TRUE(bundle);
+        for (const auto& [id, tmpl] : bundle->Dialogs()) {
+            std::unique_ptr<QWidget> host = tmpl.kind == DialogKind::Dialog ? std::make_unique<QDialog>()
+                                                                             : std::make_unique<QWidget>();
+            DialogBuilder builder;
+            ASSERT_TRUE(builder.Build(tmpl, host.get()));
+            host->show();
+            host->resize(host->minimumSizeHint());
+            auto check = [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                for (QWidget* w : host->findChildren<QWidget*>()) {
+                    QString text;
+                    if (auto* label = qobject_cast<QLabel*>(w)) {
+                        if (!label->wordWrap())
+                            text = label->text();
+                    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                        text = button->text();
+                    }
+                    if (text.isEmpty() || !w->isVisibleTo(host.get()))
+                        continue;
+                    EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                        << "dialog " << id << ": \"" << text.toStdString() << "\" is cut";
+                }
+            };
+            check();
+            for (QTabWidget* tabs : host->findChildren<QTabWidget*>())
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    check();
+                }
+        }
+    }
+    qInstallMessageHandler(previous);
 }
 
 TEST(LanguageBundleStrings, ReadsIdsEscapesQuotesAndComments)
