@@ -194,7 +194,8 @@ void CKesApp::OnLanguage()
     // The bundle is only loaded at the next start: make sure now that it will load then.
     ResourceManager& resources = ResourceManager::Instance();
     if (!LanguageBundle::LoadFile(ResourceManager::BundlePath(chosen, resources.ResourceFolder()))) {
-        MessageBox(m_pMainWnd, FormatMessageText(LoadKesString(IDS_LANGUAGE_MISSING), ResourceManager::LanguageName(chosen)),
+        const QString name = dlg.m_strLanguageName.isEmpty() ? ResourceManager::LanguageName(chosen) : dlg.m_strLanguageName;
+        MessageBox(m_pMainWnd, FormatMessageText(LoadKesString(IDS_LANGUAGE_MISSING), name),
                    QString(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -13,7 +13,8 @@ public:
     explicit CLanguageDlg(QWidget* parent = nullptr);
     void DoDataExchange(platform::framework::DataExchange& dx) override;
 
-    int m_nLanguage = 0;  // the chosen language number, in and out
+    int m_nLanguage = 0;          // the chosen language number, in and out
+    QString m_strLanguageName;    // out: the chosen entry as the list shows it
 };
 
 // The language changes at the next start.
