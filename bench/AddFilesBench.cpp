@@ -30,6 +30,7 @@
 // sanitizer, does inside itself; not run in CI.
 
 #include "BenchPictures.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"
@@ -56,20 +57,13 @@ namespace {
 using kes::bench::Clock;
 using kes::bench::Seconds;
 
-constexpr int kDistinctPictures = 16;
 constexpr int kBatch = 100;   // files per turn of the passes
 
 // A new, empty collection in the folder; null when it cannot be made.
 std::unique_ptr<CKesDoc> NewCollection(const QTemporaryDir& dir, const QString& name)
 {
     auto doc = std::make_unique<CKesDoc>();
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(dir.filePath(name + QStringLiteral(".kes")))) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-        return nullptr;
-    }
-    return doc;
+    return kes::bench::OpenNewCollection(*doc, dir.filePath(name + QStringLiteral(".kes"))) ? std::move(doc) : nullptr;
 }
 
 // Adds one file; the seconds it took, or a negative number when it failed.
@@ -97,7 +91,7 @@ int main(int argc, char** argv)
 
     // The files: a few different pictures, copied under as many names as asked for.
     const QStringList files =
-        kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, std::min(count, kDistinctPictures));
+        kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, kes::bench::kDistinctPictures);
     if (files.isEmpty())
         return 1;
     kes::bench::WarmFiles(files);  // the page cache holds every file from here on

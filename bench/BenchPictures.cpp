@@ -2,14 +2,12 @@
 
 #include "BenchSupport.h"
 
-#include "database/CollectionDatabase.h"
-#include "document/KesDoc.h"
 #include "media/DIB.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kes::bench {
@@ -17,6 +15,7 @@ namespace kes::bench {
 QStringList MakePictures(const QString& folder, int count, int distinct)
 {
     QDir().mkpath(folder);
+    distinct = std::min(count, distinct);
     std::printf("making %d JPEGs of 4000 x 3000 (%d different pictures)...\n", count, distinct);
     QStringList files;
     for (int i = 0; i < count; ++i) {
@@ -60,29 +59,6 @@ double TimeThumbnails(const QStringList& files, int box)
         }
     }
     return Seconds(start);
-}
-
-std::unique_ptr<CKesDoc> CollectionOf(const QTemporaryDir& dir, const QString& fileName, const QStringList& files, CRecordIDList& ids)
-{
-    auto doc = std::make_unique<CKesDoc>();
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(dir.filePath(fileName))) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-        return nullptr;
-    }
-    std::printf("adding them to a collection...\n");
-    for (const QString& file : files) {
-        const long id = doc->AddImageFile(file, -1, false, false, true);
-        if (id <= 0) {
-            std::fprintf(stderr, "%s not added: %s\n", qPrintable(file), qPrintable(doc->m_strAddError));
-            return nullptr;
-        }
-        ids.Add(std::int32_t(id));
-    }
-    if (!doc->m_mainSet.Open())
-        return nullptr;
-    return doc;
 }
 
 }  // namespace kes::bench

@@ -3,14 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class CKesDoc;
-class CRecordIDList;
-class QTemporaryDir;
-
-// The large pictures some benchmarks work on, and a collection of them.
+// The large pictures some benchmarks work on.
 namespace kes::bench {
+
+// How many different pictures a benchmark's files are made of, unless it needs each different.
+constexpr int kDistinctPictures = 16;
 
 // `count` 4000 x 3000 JPEGs named IMG_00000.jpg on in `folder`: at most `distinct` different
 // pictures, the others copies of them under their own names. Empty when one cannot be made.
@@ -20,8 +17,5 @@ void WarmFiles(const QStringList& files);
 // Seconds to make every file's thumbnail in a `box`-pixel square with `DIB::LoadThumbnail`,
 // after one warming call; negative (and a line on stderr) when one fails.
 double TimeThumbnails(const QStringList& files, int box);
-// A new SQLite collection `fileName` in `dir` holding a record for each file (fast add), the
-// records' identifiers in `ids`; null (and a line on stderr) when it cannot be made.
-std::unique_ptr<CKesDoc> CollectionOf(const QTemporaryDir& dir, const QString& fileName, const QStringList& files, CRecordIDList& ids);
 
 }  // namespace kes::bench

@@ -1,15 +1,26 @@
 #include "BenchSupport.h"
 
+#include "platform/framework/MessageBox.h"
+
+#include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
 
 namespace kes::bench {
 
 double Seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double Median(std::vector<double> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    return figures.empty() ? 0 : figures[figures.size() / 2];
 }
 
 QImage Scene(int seed)
@@ -31,12 +42,31 @@ QImage Scene(int seed)
     return image;
 }
 
+QByteArray ThumbnailJpeg(int id)
+{
+    QImage image(128, 96, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((id * 47) % 360, 200, 60 + id % 190));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
 void PrepareEnvironment(const QTemporaryDir& dir)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
     qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
+}
+
+void PrintMessageBoxes()
+{
+    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.text));
+        return platform::framework::IDOK;
+    });
 }
 
 }  // namespace kes::bench

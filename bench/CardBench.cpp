@@ -11,7 +11,7 @@
 // preparation under 2 times the thumbnails (each picture is read at about the box's size, and
 // the pictures are made ahead by one worker per core; the one-thread figure is shown beside).
 
-#include "BenchPictures.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/KesDoc.h"
@@ -36,8 +36,6 @@ namespace {
 using kes::bench::Clock;
 using kes::bench::Seconds;
 
-constexpr int kDistinctPictures = 16;
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -50,22 +48,15 @@ int main(int argc, char** argv)
     kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
 
-    const QStringList files =
-        kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, std::min(count, kDistinctPictures));
-    if (files.isEmpty())
+    kes::bench::PictureCollection pictures = kes::bench::MakePictureCollection(dir, QStringLiteral("card.kes"), count, 96);
+    if (!pictures.doc)
         return 1;
-
-    CRecordIDList list;
-    std::unique_ptr<CKesDoc> doc = kes::bench::CollectionOf(dir, QStringLiteral("card.kes"), files, list);
-    if (!doc)
-        return 1;
-    kes::bench::WarmFiles(files);  // the page cache holds every file from here on
-    const double thumbs = kes::bench::TimeThumbnails(files, 96);
-    if (thumbs < 0)
-        return 1;
+    CKesDoc* doc = pictures.doc.get();
+    CRecordIDList& list = pictures.ids;
+    const double thumbs = pictures.thumbnails;
 
     auto engine = [&] {
-        auto e = std::make_unique<CMavEngine>(doc.get());
+        auto e = std::make_unique<CMavEngine>(doc);
         e->m_nFullWidth = 800;
         e->m_nFullHeight = 600;
         e->m_nQuality = 90;
@@ -119,7 +110,7 @@ int main(int argc, char** argv)
     line("  the same, per preparation", refits / preparations);
     prepared.reset();
     fitted.reset();
-    doc.release()->OnCloseDocument();
+    pictures.doc.release()->OnCloseDocument();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -9,6 +9,7 @@
 // rounds, each into fresh collections, the two ways taking turns; the best of each is printed
 // with their ratio. The figure to aim at: the copy under 3 times the plain inserts.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

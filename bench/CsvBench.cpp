@@ -11,6 +11,7 @@
 // same quoting. The figures to aim at: import under 4 times the inserts, export under 2 times
 // the SELECT.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

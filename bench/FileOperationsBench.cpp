@@ -20,6 +20,7 @@
 //   fields together, synced). The aim of 0.2 of the copy is met only where that commit is
 //   cheap; the image facts of a moved file are kept from its record, not read again.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

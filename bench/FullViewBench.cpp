@@ -6,6 +6,7 @@
 //
 // The figure to aim at: opening to the first full-size paint costs under 1.5 times the load.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

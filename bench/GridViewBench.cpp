@@ -9,6 +9,7 @@
 // The figures to aim at: drawing rows costs under twice reading their texts, and the report
 // under twice the plain drawing of its texts.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

@@ -8,6 +8,7 @@
 // The figure to aim at: the printer under twice the plain loop's time. What the printer adds
 // is finding where each page ends and where a long text breaks.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

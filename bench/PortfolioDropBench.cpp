@@ -8,6 +8,7 @@
 // The figure to aim at: the drop under 3 times the bare append (a record's hint must not
 // repaint the whole window).
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

@@ -7,6 +7,7 @@
 // The figures to aim at: a paint under 1 ms, the worker within 1.2 times the calling thread's
 // time, a stop under 10 ms.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

@@ -5,6 +5,7 @@
 //
 // The figure to aim at: a slide costs under 1.25 times the load alone.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

@@ -14,6 +14,7 @@
 // after. Decoding and scaling were most of a cell's time (the library's scaling a quarter of
 // all samples); what is left per cell is the database reads and the paint.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"

@@ -10,7 +10,7 @@
 // with copied full images under 1.5 times the thumbnails, one with recompressed full images
 // (fitted into 640 x 480) under 2.5 times: each picture is loaded once, at the size needed.
 
-#include "BenchPictures.h"
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "app/KesApp.h"
@@ -35,8 +35,6 @@ namespace {
 using kes::bench::Clock;
 using kes::bench::Seconds;
 
-constexpr int kDistinctPictures = 16;
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,22 +47,15 @@ int main(int argc, char** argv)
     kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
 
-    const QStringList files =
-        kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, std::min(count, kDistinctPictures));
-    if (files.isEmpty())
+    kes::bench::PictureCollection pictures = kes::bench::MakePictureCollection(dir, QStringLiteral("site.kes"), count, 96);
+    if (!pictures.doc)
         return 1;
-
-    CRecordIDList list;
-    std::unique_ptr<CKesDoc> doc = kes::bench::CollectionOf(dir, QStringLiteral("site.kes"), files, list);
-    if (!doc)
-        return 1;
-    kes::bench::WarmFiles(files);  // the page cache holds every file from here on
-    const double thumbs = kes::bench::TimeThumbnails(files, 96);
-    if (thumbs < 0)
-        return 1;
+    CKesDoc* doc = pictures.doc.get();
+    CRecordIDList& list = pictures.ids;
+    const double thumbs = pictures.thumbnails;
 
     auto site = [&](bool recompress) {
-        CHTMLExport e(doc.get());
+        CHTMLExport e(doc);
         e.m_strWebRoot = dir.filePath(QStringLiteral("www"));
         e.m_strDestinationPath = dir.filePath(recompress ? QStringLiteral("www/b/default.htm") : QStringLiteral("www/a/default.htm"));
         e.m_strThumbTemplateFile = e.m_strTemplatePath + QStringLiteral("Thumbnails.htt");
@@ -89,7 +80,7 @@ int main(int argc, char** argv)
     line("DIB::LoadThumbnail 96", thumbs);
     line("site, full images copied", copied);
     line("site, full images recompressed", recompressed);
-    doc.release()->OnCloseDocument();
+    pictures.doc.release()->OnCloseDocument();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "database/RecordIDList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CKesDoc;
+class QPrinter;
+class QTemporaryDir;
+class QWidget;
+namespace platform::framework {
+class DocTemplate;
+}
+
+// What the benchmarks that run the program's documents and views share.
+namespace kes::bench {
+
+// Once the Qt application exists: the English bundle from the build tree, message boxes
+// printed and answered OK, the working folder in `dir`.
+void PrepareProgram(const QTemporaryDir& dir, const char* resourceDir);
+
+// Idle passes until no window wants more; the number that did work.
+int RunIdle();
+// The outermost widget that holds `widget`: the window to size and show for a view.
+QWidget* OutermostWidget(QWidget* widget);
+
+// Opens `doc` on a new, empty SQLite collection at `path`; false (and a line on stderr) when
+// it cannot be made.
+bool OpenNewCollection(CKesDoc& doc, const QString& path);
+// A new, empty SQLite collection at `path`, open as a document of `templ`; null (and a line on
+// stderr) when it cannot be made.
+CKesDoc* NewCollection(platform::framework::DocTemplate& templ, const QString& path);
+// A new collection at `path` that `fill` writes into in one transaction, closed again. The
+// seconds the filling took, its commit included; negative when the collection cannot be made
+// or `fill` fails.
+double MakeCollection(platform::framework::DocTemplate& templ, const QString& path,
+                      const std::function<bool(CKesDoc&)>& fill = {});
+
+// A printer that writes A4 pages without margins at `dpi` to the PDF file `path`.
+std::unique_ptr<QPrinter> PdfPrinter(const QString& path, int dpi);
+
+// Large pictures in a collection of their own, read once so that the page cache holds them,
+// and the time their thumbnails alone take: what a card or a site of them is weighed against.
+struct PictureCollection {
+    QStringList files;
+    CRecordIDList ids;              // the files' records, in the files' order
+    std::unique_ptr<CKesDoc> doc;   // null when the pictures or the collection could not be made
+    double thumbnails = 0;          // seconds for every file's thumbnail (TimeThumbnails)
+};
+// `count` pictures (MakePictures, a few different ones) in `dir`, added fast to a new collection
+// `fileName` there, and their thumbnails timed in a `box`-pixel square.
+PictureCollection MakePictureCollection(const QTemporaryDir& dir, const QString& fileName, int count, int box);
+
+}  // namespace kes::bench
