@@ -35,17 +35,11 @@
 namespace {
 
 using kes::bench::Clock;
+using kes::bench::PdfPrinter;
+using kes::bench::RunIdle;
 using kes::bench::Seconds;
 
 constexpr int kColumns = 12;
-
-int RunIdle()
-{
-    int passes = 0;
-    while (theApp.OnIdle(passes + 1))
-        ++passes;
-    return passes;
-}
 
 // Reads the texts of rows first..last of the grid's columns; the characters read, so that the
 // work is not optimised away.
@@ -59,17 +53,6 @@ long long ReadRows(CKesDoc* doc, const std::vector<int>& fields, int first, int 
             characters += doc->m_mainSet.GetFieldText(f).size();
     }
     return characters;
-}
-
-std::unique_ptr<QPrinter> PdfPrinter(const QString& path)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    printer->setResolution(300);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    return printer;
 }
 
 }  // namespace
@@ -91,18 +74,8 @@ int main(int argc, char** argv)
         GRID_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CGridFrame; }, [] { return new CGridView; });
 
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    {
-        auto* doc = new CKesDoc;
-        grids.AddDocument(doc);
-        doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-        doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-        if (!doc->OpenNewDatabase(path)) {
-            std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-            return 1;
-        }
-        const auto filling = Clock::now();
-        CCollectionDatabase* db = doc->GetRootDatabase();
-        db->Execute(QStringLiteral("BEGIN"));
+    const double filling = kes::bench::MakeCollection(grids, path, [records](CKesDoc& doc) {
+        CCollectionDatabase* db = doc.GetRootDatabase();
         for (int id = 1; id <= records; ++id) {
             const QString sql = QStringLiteral(
                 "INSERT INTO KesData (ID, TAGS, FileName, FileType, FileCreator, VolumeName, FileSize, ImageWidth, ImageHeight, "
@@ -114,14 +87,14 @@ int main(int argc, char** argv)
                                     .arg(800 + id % 2000);
             if (!db->Execute(sql)) {
                 std::fprintf(stderr, "record %d could not be written\n", id);
-                return 1;
+                return false;
             }
         }
-        db->Execute(QStringLiteral("COMMIT"));
-        std::printf("records written: %d in %.2f s\n", records, Seconds(filling));
-        doc->OnCloseDocument();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        return true;
+    });
+    if (filling < 0)
+        return 1;
+    std::printf("records written: %d in %.2f s\n", records, filling);
 
     // Opening to the first screen fully drawn, twelve columns.
     const auto opening = Clock::now();
@@ -207,7 +180,7 @@ int main(int argc, char** argv)
     doc->m_selection.AddRange(0, reportRecords - 1);
     const auto reporting = Clock::now();
     {
-        auto printer = PdfPrinter(dir.filePath(QStringLiteral("report.pdf")));
+        auto printer = PdfPrinter(dir.filePath(QStringLiteral("report.pdf")), 300);
         platform::framework::PrintInfo info;
         if (!view->OnPreparePrinting(info) || !view->DoPrint(*printer, info)) {
             std::fprintf(stderr, "the report could not be printed\n");
@@ -218,7 +191,7 @@ int main(int argc, char** argv)
     const int perPage = view->m_nRowsPerPrintPage;
     const auto plain = Clock::now();
     {
-        auto printer = PdfPrinter(dir.filePath(QStringLiteral("plain.pdf")));
+        auto printer = PdfPrinter(dir.filePath(QStringLiteral("plain.pdf")), 300);
         QPainter dc(printer.get());
         QFont font(QStringLiteral("Times New Roman"));
         font.setPixelSize(50);

@@ -23,10 +23,7 @@
 #include "platform/framework/EventHost.h"
 #include "platform/framework/View.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -36,18 +33,8 @@
 namespace {
 
 using kes::bench::Clock;
+using kes::bench::PdfPrinter;
 using kes::bench::Seconds;
-
-QByteArray Thumbnail(int id)
-{
-    QImage image(128, 96, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((id * 47) % 360, 200, 60 + id % 190));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
-}
 
 // About 3,000 characters of prose with sentences, commas and line feeds.
 QString LongText(int id)
@@ -64,17 +51,6 @@ QString LongText(int id)
     return text.left(3000);
 }
 
-std::unique_ptr<QPrinter> PdfPrinter(const QString& path, int dpi)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    printer->setResolution(dpi);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    return printer;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -89,14 +65,9 @@ int main(int argc, char** argv)
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
 
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    auto* doc = new CKesDoc;
-    thumbs.AddDocument(doc);
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(path)) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    CKesDoc* doc = kes::bench::NewCollection(thumbs, path);
+    if (!doc)
         return 1;
-    }
     CKesSet& set = doc->m_mainSet;
     std::vector<int> fields;  // ten text columns
     for (int i = 1; i < set.GetColumnCount() && fields.size() < 10; ++i)
@@ -114,7 +85,7 @@ int main(int argc, char** argv)
             columns << set.Column(fields[f])->m_strSqlName;
             values << QStringLiteral("'value %1 of record %2'").arg(f + 1).arg(id);
         }
-        const QByteArray bytes = Thumbnail(id);
+        const QByteArray bytes = kes::bench::ThumbnailJpeg(id);
         bool ok = db->Execute(QStringLiteral("INSERT INTO KesData (%1) VALUES (%2)").arg(columns.join(','), values.join(',')))
                && set.WriteThumbnail(id, bytes.constData(), bytes.size()) && set.WriteLongText(id, 0, LongText(id));
         for (int k = 0; k < 5 && ok; ++k)

@@ -30,15 +30,8 @@
 namespace {
 
 using kes::bench::Clock;
+using kes::bench::RunIdle;
 using kes::bench::Seconds;
-
-int RunIdle()
-{
-    int passes = 0;
-    while (theApp.OnIdle(passes + 1))
-        ++passes;
-    return passes;
-}
 
 }  // namespace
 
@@ -58,25 +51,16 @@ int main(int argc, char** argv)
     theApp.m_pThumbTemplate = &thumbs;
 
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    {
-        auto* doc = new CKesDoc;
-        thumbs.AddDocument(doc);
-        doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-        doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-        if (!doc->OpenNewDatabase(path)) {
-            std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-            return 1;
-        }
-        CCollectionDatabase* db = doc->GetRootDatabase();
-        db->Execute(QStringLiteral("BEGIN"));
+    const double filling = kes::bench::MakeCollection(thumbs, path, [records](CKesDoc& doc) {
+        CCollectionDatabase* db = doc.GetRootDatabase();
         for (int id = 1; id <= records; ++id)
             db->Execute(QStringLiteral("INSERT INTO KesData (ID, TAGS, FileName) VALUES (%1, -1, 'IMG_%1.JPG')").arg(id));
         db->Execute(QStringLiteral("INSERT INTO KesFols (PID, PORTFOLIO) VALUES (1, 'Dropped')"));
         db->Execute(QStringLiteral("INSERT INTO KesFols (PID, PORTFOLIO) VALUES (2, 'Appended')"));
-        db->Execute(QStringLiteral("COMMIT"));
-        doc->OnCloseDocument();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        return true;
+    });
+    if (filling < 0)
+        return 1;
 
     auto* collection = dynamic_cast<CKesDoc*>(theApp.OpenDocumentFile(path));
     auto* dropped = dynamic_cast<CKesDoc*>(theApp.OpenDocumentFile(path + QStringLiteral("(Portfolio Dropped)")));
@@ -86,9 +70,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto* view = dynamic_cast<CThumbView*>(dropped->Views().front());
-    QWidget* frame = view->parentWidget();
-    while (frame && frame->parentWidget())
-        frame = frame->parentWidget();
+    QWidget* frame = kes::bench::OutermostWidget(view);
     frame->resize(1280, 900);
     frame->show();
     QCoreApplication::processEvents();

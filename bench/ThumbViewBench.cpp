@@ -25,9 +25,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/EventHost.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -38,25 +36,7 @@ namespace {
 using kes::bench::Clock;
 using kes::bench::Seconds;
 
-// Idle passes until no window wants more; the number that did work.
-int RunIdle()
-{
-    int passes = 0;
-    while (theApp.OnIdle(passes + 1))
-        ++passes;
-    return passes;
-}
-
-QByteArray Thumbnail(int id)
-{
-    QImage image(128, 96, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((id * 47) % 360, 200, 60 + id % 190));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
-}
+using kes::bench::RunIdle;
 
 }  // namespace
 
@@ -76,31 +56,21 @@ int main(int argc, char** argv)
 
     // The collection: records with stored thumbnails.
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    {
-        auto* doc = new CKesDoc;
-        thumbs.AddDocument(doc);
-        doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-        doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-        if (!doc->OpenNewDatabase(path)) {
-            std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-            return 1;
-        }
-        const auto filling = Clock::now();
-        CCollectionDatabase* db = doc->GetRootDatabase();
-        db->Execute(QStringLiteral("BEGIN"));
+    const double filling = kes::bench::MakeCollection(thumbs, path, [records](CKesDoc& doc) {
+        CCollectionDatabase* db = doc.GetRootDatabase();
         for (int id = 1; id <= records; ++id) {
-            const QByteArray bytes = Thumbnail(id);
+            const QByteArray bytes = kes::bench::ThumbnailJpeg(id);
             if (!db->Execute(QStringLiteral("INSERT INTO KesData (ID, TAGS, FileName) VALUES (%1, -1, 'IMG_%1.JPG')").arg(id)) ||
-                !doc->m_mainSet.WriteThumbnail(id, bytes.constData(), bytes.size())) {
+                !doc.m_mainSet.WriteThumbnail(id, bytes.constData(), bytes.size())) {
                 std::fprintf(stderr, "record %d could not be written\n", id);
-                return 1;
+                return false;
             }
         }
-        db->Execute(QStringLiteral("COMMIT"));
-        std::printf("records with thumbnails written: %d in %.2f s\n", records, Seconds(filling));
-        doc->OnCloseDocument();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        return true;
+    });
+    if (filling < 0)
+        return 1;
+    std::printf("records with thumbnails written: %d in %.2f s\n", records, filling);
 
     // Opening to the first screen fully drawn.
     const auto opening = Clock::now();
@@ -110,9 +80,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto* view = dynamic_cast<CThumbView*>(doc->Views().front());
-    QWidget* frame = view->parentWidget();
-    while (frame && frame->parentWidget())
-        frame = frame->parentWidget();
+    QWidget* frame = kes::bench::OutermostWidget(view);
     frame->resize(1280, 900);
     frame->show();
     QCoreApplication::processEvents();  // the window is exposed: paints reach it from now on
