@@ -30,6 +30,7 @@
 namespace {
 
 using kes::bench::Clock;
+using kes::bench::Median;
 using kes::bench::Seconds;
 
 // Counts the paint events a widget receives.
@@ -43,12 +44,6 @@ public:
         return false;
     }
 };
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -70,12 +65,11 @@ int main(int argc, char** argv)
     platform::framework::DocTemplate fulls(
         FULL_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CFullFrame; }, [] { return new CFullView; });
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    auto* doc = new CKesDoc;
-    fulls.AddDocument(doc);
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(path) || doc->AddFileList({picture}, false, false, false, 0) != 1) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    CKesDoc* doc = kes::bench::NewCollection(fulls, path);
+    if (!doc)
+        return 1;
+    if (doc->AddFileList({picture}, false, false, false, 0) != 1) {
+        std::fprintf(stderr, "the picture could not be added: %s\n", qPrintable(doc->m_strAddError));
         return 1;
     }
     const std::int32_t id = doc->m_mainSet.GetIDAt(0);

@@ -29,6 +29,7 @@
 namespace {
 
 using kes::bench::Clock;
+using kes::bench::Median;
 using kes::bench::Seconds;
 
 const QSize kClient(800, 600);
@@ -52,12 +53,6 @@ ReportPreviewSettings Settings(int entries)
     s.sampleText = QStringLiteral("Sample text of %X, long enough to wrap onto a second line");
     s.ellipsis = QStringLiteral("...");
     return s;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

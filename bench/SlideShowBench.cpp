@@ -28,13 +28,8 @@
 namespace {
 
 using kes::bench::Clock;
+using kes::bench::Median;
 using kes::bench::Seconds;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -60,13 +55,11 @@ int main(int argc, char** argv)
     }
     platform::framework::DocTemplate fulls(
         FULL_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CFullFrame; }, [] { return new CFullView; });
-    auto* doc = new CKesDoc;
-    fulls.AddDocument(doc);
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(dir.filePath(QStringLiteral("bench.kes"))) ||
-        doc->AddFileList(pictures, false, false, false, 0) != files) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    CKesDoc* doc = kes::bench::NewCollection(fulls, dir.filePath(QStringLiteral("bench.kes")));
+    if (!doc)
+        return 1;
+    if (doc->AddFileList(pictures, false, false, false, 0) != files) {
+        std::fprintf(stderr, "the pictures could not be added: %s\n", qPrintable(doc->m_strAddError));
         return 1;
     }
 
