@@ -52,20 +52,11 @@ platform::framework::DocTemplate* g_template = nullptr;
 QString MakeCollection(const QTemporaryDir& dir, const QString& name)
 {
     const QString path = dir.filePath(name + QStringLiteral(".kes"));
-    auto* doc = new CKesDoc;
-    g_template->AddDocument(doc);
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(path)) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-        delete doc;
-        return QString();
-    }
-    doc->m_db.Execute(QStringLiteral("CREATE TABLE KesLT01 (ID INTEGER NOT NULL, DESCTEXT BLOB)"));
-    doc->m_db.Execute(QStringLiteral("CREATE UNIQUE INDEX KesLT01K ON KesLT01(ID)"));
-    doc->OnCloseDocument();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return path;
+    const double made = kes::bench::MakeCollection(*g_template, path, [](CKesDoc& doc) {
+        return doc.m_db.Execute(QStringLiteral("CREATE TABLE KesLT01 (ID INTEGER NOT NULL, DESCTEXT BLOB)"))
+            && doc.m_db.Execute(QStringLiteral("CREATE UNIQUE INDEX KesLT01K ON KesLT01(ID)"));
+    });
+    return made < 0 ? QString() : path;
 }
 
 CKesDoc* Open(const QString& path)

@@ -65,18 +65,7 @@ platform::framework::DocTemplate* g_template = nullptr;
 QString MakeCollection(const QTemporaryDir& dir, const QString& name)
 {
     const QString path = dir.filePath(name + QStringLiteral(".kes"));
-    auto* doc = new CKesDoc;
-    g_template->AddDocument(doc);
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(path)) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
-        delete doc;
-        return QString();
-    }
-    doc->OnCloseDocument();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return path;
+    return kes::bench::MakeCollection(*g_template, path) < 0 ? QString() : path;
 }
 
 CKesDoc* Open(const QString& path)
@@ -122,9 +111,7 @@ int main(int argc, char** argv)
     CKesDoc* doc = Open(MakeCollection(dir, QStringLiteral("import")));
     if (!doc || doc->Views().empty())
         return 1;
-    QWidget* frame = doc->Views().front()->parentWidget();
-    while (frame && frame->parentWidget())
-        frame = frame->parentWidget();
+    QWidget* frame = kes::bench::OutermostWidget(doc->Views().front());
     frame->resize(1280, 900);
     if (!qEnvironmentVariableIsSet("KES_BENCH_HIDDEN"))
         frame->show();

@@ -71,12 +71,8 @@ int main(int argc, char** argv)
     });
 
     auto doc = std::make_unique<CKesDoc>();
-    doc->m_db.m_strDataSource = QStringLiteral("Orn Access");
-    doc->m_db.m_strDriver = QStringLiteral("SQLite3");
-    if (!doc->OpenNewDatabase(dir.filePath(QStringLiteral("files.kes")))) {
-        std::fprintf(stderr, "the collection could not be made\n");
+    if (!kes::bench::OpenNewCollection(*doc, dir.filePath(QStringLiteral("files.kes"))))
         return 1;
-    }
 
     const QString source = dir.filePath(QStringLiteral("source"));
     const QString copies = dir.filePath(QStringLiteral("copies"));
