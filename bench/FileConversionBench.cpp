@@ -8,6 +8,7 @@
 // DIB::Resize and DIB::SaveAs of the same files to other targets. Prints milliseconds per file
 // and the ratio (the aim is under 1.15).
 
+#include "BenchPictures.h"
 #include "BenchSupport.h"
 
 #include "document/FileConversion.h"
@@ -29,17 +30,9 @@ int main(int argc, char** argv)
     kes::bench::PrepareEnvironment(dir);
     QGuiApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    QStringList files;
-    std::printf("making %d JPEGs of 4000 x 3000...\n", count);
-    for (int i = 0; i < count; ++i) {
-        DIB dib;
-        if (!dib.CreateFromBitmap(kes::bench::Scene(i)))
-            return 1;
-        const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
-        if (!dib.SaveAsJpeg(path, 90))
-            return 1;
-        files << path;
-    }
+    const QStringList files = kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, count);
+    if (files.isEmpty())
+        return 1;
     BatchConversionSettings settings;
     settings.nFormat = platform::imaging::kFormatJpeg;
     settings.nJpegQuality = 90;

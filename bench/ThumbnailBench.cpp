@@ -7,7 +7,7 @@
 // (one process per file; the cost of starting a process, measured with `true`, is shown apart).
 // Prints milliseconds per file and the ratios.
 
-#include "BenchSupport.h"
+#include "BenchPictures.h"
 
 #include "media/DIB.h"
 #include "platform/imaging/Imaging.h"
@@ -45,17 +45,9 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const QString djpeg = QStandardPaths::findExecutable("djpeg");
     QTemporaryDir dir;
-    QStringList files;
-    std::printf("making %d JPEGs of 4000 x 3000...\n", count);
-    for (int i = 0; i < count; ++i) {
-        DIB dib;
-        if (!dib.CreateFromBitmap(kes::bench::Scene(i)))
-            return 1;
-        const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
-        if (!dib.SaveAsJpeg(path, 90))
-            return 1;
-        files << path;
-    }
+    const QStringList files = kes::bench::MakePictures(dir.filePath(QStringLiteral("pictures")), count, count);
+    if (files.isEmpty())
+        return 1;
 
     // Warm the page cache and both code paths once.
     { DIB warm; warm.LoadThumbnail(files.first(), 128, 128); }
