@@ -13,11 +13,11 @@
 // positions over the whole collection are the worst case of the first pass: they end up
 // reading every row, a stretch of 256 rows at a time.
 
-#include "app/KesAppBase.h"
+#include "BenchDatabase.h"
+#include "BenchSupport.h"
+
 #include "database/CollectionDatabase.h"
 #include "database/KesSet.h"
-#include "platform/framework/MessageBox.h"
-#include "tests/support/OdbcSandbox.h"
 #include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <random>
@@ -35,14 +34,8 @@
 
 namespace {
 
-class BenchApp : public CKesAppBase {
-public:
-    bool PumpMessages() override { return false; }
-    bool IsBusy() const override { return false; }
-};
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using kes::bench::Clock;
+using kes::bench::Seconds;
 
 // The five fields read at each position, by column name.
 const char* const kFields[] = {"Field1", "Field2", "NumField9", "DateField11", "FileName"};
@@ -161,30 +154,18 @@ double TimeOpen(CCollectionDatabase& db, int* count)
 int main(int argc, char** argv)
 {
     QCoreApplication qapp(argc, argv);
-    BenchApp app;
+    kes::bench::DatabaseApp app;
     const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int positions = argc > 2 ? std::atoi(argv[2]) : 10000;
 
-    // Private driver and data source lists, so that the machine's own play no part.
-    kes::test::OdbcSandboxUserIni();
-    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.text));
-        return platform::framework::IDOK;
-    });
-    FieldLayout layout;
-    GetFixedLayout(LAYOUT_8TEXT_2NUM_2DATE, &layout);
+    kes::bench::PrepareDatabase();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.db"));
     {
         CCollectionDatabase db;
-        db.m_strDriver = QStringLiteral("SQLite3");
-        db.m_strConnectAttributes = QStringLiteral("DRIVER={SQLite3};");
-        db.m_strDatabasePath = path;
-        if (!db.Connect() || !db.CreateSchema(layout)) {
-            std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+        if (!kes::bench::CreateSQLiteCollection(db, path))
             return 1;
-        }
     }
     auto filling = Clock::now();
     if (!Fill(path, records)) {
@@ -200,18 +181,15 @@ int main(int argc, char** argv)
     if (!db.Connect())
         return 1;
 
-    QString error;
-    kes::test::PostgresServer* server = kes::test::PostgresServer::Shared(&error);
-    if (!server) {
-        std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(error));
+    kes::test::PostgresServer* server = kes::bench::StartPostgres();
+    if (!server)
         return 1;
-    }
     CCollectionDatabase pg;
-    pg.m_strDriver = QStringLiteral("PostgreSQL Unicode");
-    pg.m_strConnectAttributes = server->ConnectItems();
     filling = Clock::now();
-    if (!pg.Connect() || !pg.CreateSchema(layout) || !FillPostgres(pg, records)) {
-        std::fprintf(stderr, "the collection could not be made on PostgreSQL: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    if (!kes::bench::CreatePostgresCollection(pg, *server))
+        return 1;
+    if (!FillPostgres(pg, records)) {
+        std::fprintf(stderr, "the records could not be written on PostgreSQL: %s\n", qPrintable(CCollectionDatabase::LastError()));
         return 1;
     }
     std::printf("records written on PostgreSQL: %d in %.2f s\n", records, Seconds(filling));

@@ -9,7 +9,8 @@
 // statement the operation runs, read row by row through ODBC into a list of identifiers. Prints
 // the best of 15 runs in milliseconds and the ratio.
 
-#include "app/KesAppBase.h"
+#include "BenchDatabase.h"
+
 #include "database/CollectionDatabase.h"
 #include "database/DirectQuery.h"
 #include "database/KesSet.h"
@@ -18,7 +19,6 @@
 #include "database/SearchSql.h"
 #include "database/SearchText.h"
 #include "database/Transaction.h"
-#include "platform/framework/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,12 +31,6 @@
 #include <functional>
 
 namespace {
-
-class BenchApp : public CKesAppBase {
-public:
-    bool PumpMessages() override { return false; }
-    bool IsBusy() const override { return false; }
-};
 
 constexpr int kRuns = 15;
 constexpr int kKeywords = 50;
@@ -81,32 +75,16 @@ bool Fill(CCollectionDatabase& db, int records)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchApp kesApp;
+    kes::bench::DatabaseApp kesApp;
     const int records = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return platform::framework::IDOK;
-    });
+    kes::bench::PrepareDatabase();
 
-    // A private driver configuration, so that the machine's data sources play no part.
     QTemporaryDir dir;
-    QFile drivers(dir.filePath(QStringLiteral("odbcinst.ini")));
-    if (!drivers.open(QIODevice::WriteOnly))
-        return 1;
-    drivers.write("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n");
-    drivers.close();
-    QFile(dir.filePath(QStringLiteral("odbc.ini"))).open(QIODevice::WriteOnly);
-    qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-    qputenv("ODBCINI", dir.filePath(QStringLiteral("user-odbc.ini")).toLocal8Bit());
-
     CCollectionDatabase db;
-    db.m_strDriver = QStringLiteral("SQLite3");
-    db.m_strConnectAttributes = QStringLiteral("DRIVER={SQLite3};");
-    db.m_strDatabasePath = dir.filePath(QStringLiteral("bench.db"));
-    FieldLayout layout;
-    GetFixedLayout(LAYOUT_8TEXT_2NUM_2DATE, &layout);
-    if (!db.Connect() || !db.CreateSchema(layout) || !Fill(db, records)) {
-        std::fprintf(stderr, "could not make the collection: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    if (!kes::bench::CreateSQLiteCollection(db, dir.filePath(QStringLiteral("bench.db"))))
+        return 1;
+    if (!Fill(db, records)) {
+        std::fprintf(stderr, "the records could not be written: %s\n", qPrintable(CCollectionDatabase::LastError()));
         return 1;
     }
     CKesSet set(&db);

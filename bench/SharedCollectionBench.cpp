@@ -7,33 +7,25 @@
 // The figures to aim at: thumbnail reads close to the embedded engine's (about 0.13 s for 100),
 // and the open well under a second.
 
-#include "app/KesAppBase.h"
+#include "BenchDatabase.h"
+#include "BenchSupport.h"
+
 #include "database/CollectionDatabase.h"
 #include "database/KesSet.h"
 #include "media/DIB.h"
-#include "platform/framework/MessageBox.h"
-#include "tests/support/OdbcSandbox.h"
-#include "tests/support/PostgresServer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-class BenchApp : public CKesAppBase {
-public:
-    bool PumpMessages() override { return false; }
-    bool IsBusy() const override { return false; }
-};
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using kes::bench::Clock;
+using kes::bench::Seconds;
 
 template <typename F>
 double Best(int runs, F work)
@@ -53,30 +45,17 @@ double Best(int runs, F work)
 int main(int argc, char** argv)
 {
     QCoreApplication qapp(argc, argv);
-    BenchApp app;
+    kes::bench::DatabaseApp app;
     const int records = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int tables = argc > 2 ? std::atoi(argv[2]) : 20;
-    kes::test::OdbcSandboxUserIni();
-    platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.text));
-        return platform::framework::IDOK;
-    });
-    QString error;
-    kes::test::PostgresServer* server = kes::test::PostgresServer::Shared(&error);
-    if (!server) {
-        std::fprintf(stderr, "no server: %s\n", qPrintable(error));
+    kes::bench::PrepareDatabase();
+    kes::test::PostgresServer* server = kes::bench::StartPostgres();
+    if (!server)
         return 1;
-    }
 
     CCollectionDatabase db;
-    db.m_strDriver = QStringLiteral("PostgreSQL Unicode");
-    db.m_strConnectAttributes = server->ConnectItems();
-    FieldLayout layout;
-    GetFixedLayout(LAYOUT_8TEXT_2NUM_2DATE, &layout);
-    if (!db.Connect() || !db.CreateSchema(layout)) {
-        std::fprintf(stderr, "the collection could not be made: %s\n", qPrintable(CCollectionDatabase::LastError()));
+    if (!kes::bench::CreatePostgresCollection(db, *server))
         return 1;
-    }
     for (int t = 1; t < tables; ++t)
         db.Execute(QStringLiteral("CREATE TABLE KesLT%1 (ID INTEGER NOT NULL, DESCTEXT BYTEA)").arg(t, 2, 10, QLatin1Char('0')));
 
