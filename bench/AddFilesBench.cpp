@@ -37,7 +37,6 @@
 #include "document/KesDoc.h"
 #include "media/DIB.h"
 
-#include "platform/framework/EventHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,11 +81,9 @@ double AddOne(CKesDoc& doc, const QString& file, bool fast)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.m_nAcquireThumbSize = 128;
 
     // The files: a few different pictures, copied under as many names as asked for.

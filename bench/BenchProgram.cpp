@@ -10,6 +10,7 @@
 #include "document/KesDoc.h"
 
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/EventHost.h"
 #include "platform/framework/ResourceManager.h"
 
 #include <QCoreApplication>
@@ -23,12 +24,21 @@
 
 namespace kes::bench {
 
-void PrepareProgram(const QTemporaryDir& dir, const char* resourceDir)
+Program::Program(const QTemporaryDir& dir, int& argc, char** argv, Folders folders)
 {
-    platform::framework::ResourceManager::Instance().LoadLanguageBundle(0, QString::fromUtf8(resourceDir));
+    PrepareEnvironment(dir);
+    if (folders == kExportFolders)
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    m_host = std::make_unique<platform::framework::EventHost>(argc, argv);
+    auto& resources = platform::framework::ResourceManager::Instance();
+    resources.LoadLanguageBundle(0, QStringLiteral(KES_BUILD_RESOURCE_DIR));
     PrintMessageBoxes();
     theApp.m_workDir = dir.path();
+    if (folders == kExportFolders)
+        resources.SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
 }
+
+Program::~Program() = default;
 
 int RunIdle()
 {

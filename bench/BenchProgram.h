@@ -14,14 +14,29 @@ class QTemporaryDir;
 class QWidget;
 namespace platform::framework {
 class DocTemplate;
+class EventHost;
 }
 
 // What the benchmarks that run the program's documents and views share.
 namespace kes::bench {
 
-// Once the Qt application exists: the English bundle from the build tree, message boxes
-// printed and answered OK, the working folder in `dir`.
-void PrepareProgram(const QTemporaryDir& dir, const char* resourceDir);
+// The program as a benchmark runs it; made at the start of main(), right after the temporary
+// folder `dir`. The surroundings in `dir` (PrepareEnvironment) come before the application
+// object, then the English bundle from the build tree (KES_BUILD_RESOURCE_DIR), message boxes
+// printed and answered OK, and the working folder in `dir`. kExportFolders: the user's data
+// folder in `dir` too, and the build tree's resource folder as the program's, where a card or
+// a site finds its templates and the card player.
+class Program {
+public:
+    enum Folders { kProgramFolders, kExportFolders };
+    Program(const QTemporaryDir& dir, int& argc, char** argv, Folders folders = kProgramFolders);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+private:
+    std::unique_ptr<platform::framework::EventHost> m_host;
+};
 
 // Idle passes until no window wants more; the number that did work.
 int RunIdle();

@@ -18,8 +18,6 @@
 #include "media/DIB.h"
 #include "output/MavEngine.h"
 
-#include "platform/framework/EventHost.h"
-#include "platform/framework/ResourceManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,12 +39,8 @@ using kes::bench::Seconds;
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv, kes::bench::Program::kExportFolders);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
-    platform::framework::ResourceManager::Instance().SetResourceFolder(QStringLiteral(KES_BUILD_RESOURCE_DIR));
 
     kes::bench::PictureCollection pictures = kes::bench::MakePictureCollection(dir, QStringLiteral("card.kes"), count, 96);
     if (!pictures.doc)

@@ -20,7 +20,6 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/View.h"
 #include "platform/odbc/Statement.h"
@@ -129,10 +128,8 @@ bool WriteRows(CCollectionDatabase* db, const std::vector<Row>& rows, bool keywo
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     platform::framework::SetMessageBoxHandler([](const platform::framework::MessageBoxRequest& r) {
         if (!(r.type & platform::framework::MB_YESNO))
             std::fprintf(stderr, "%s\n", qPrintable(r.text));

@@ -23,7 +23,6 @@
 #include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 #include "platform/odbc/Statement.h"
 
 #include <QCoreApplication>
@@ -97,10 +96,8 @@ Param ParamOf(const CKesSet& set, int column, int row)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100000;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
     platform::framework::DocTemplate thumbs(

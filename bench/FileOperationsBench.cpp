@@ -27,7 +27,6 @@
 #include "database/RecordOperations.h"
 #include "document/KesDoc.h"
 
-#include "platform/framework/EventHost.h"
 #include "platform/framework/MessageBox.h"
 
 #include <QDir>
@@ -58,11 +57,9 @@ struct Record {
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     const int megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     int boxes = 0;
     platform::framework::SetMessageBoxHandler([&boxes](const platform::framework::MessageBoxRequest& r) {
         ++boxes;

@@ -16,7 +16,6 @@
 #include "views/FullView.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -50,10 +49,8 @@ public:
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.SetColors();
     theApp.LoadSharedResources();
 

@@ -19,7 +19,6 @@
 #include "views/GridView.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
 
@@ -60,12 +59,10 @@ long long ReadRows(CKesDoc* doc, const std::vector<int>& fields, int first, int 
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int records = argc > 1 ? std::max(100, std::atoi(argv[1])) : 100000;
     const int reportRecords = std::min(records, argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000);
 
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.SetColors();
     // A settings store of its own, so the report's print choices can be set and no dialog asks.
     theApp.m_hUserKey = std::make_unique<platform::registry::Store>(dir.filePath(QStringLiteral("registry.conf")), false);

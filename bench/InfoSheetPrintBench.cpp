@@ -20,7 +20,6 @@
 #include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 #include "platform/framework/View.h"
 
 #include <QCoreApplication>
@@ -56,11 +55,9 @@ QString LongText(int id)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     const int dpi = argc > 2 ? std::max(72, std::atoi(argv[2])) : 300;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     platform::framework::DocTemplate thumbs(
         13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
 

@@ -19,7 +19,6 @@
 #include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -38,11 +37,9 @@ using kes::bench::Seconds;
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
     // Portfolios open through the application's templates.

@@ -15,7 +15,6 @@
 #include "output/RowRptView.h"
 #include "output/ReportToolDrawThread.h"
 
-#include "platform/framework/EventHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,9 +59,7 @@ ReportPreviewSettings Settings(int entries)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
+    kes::bench::Program program(dir, argc, argv);
     const int entries = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int runs = argc > 2 ? std::max(3, std::atoi(argv[2])) : 50;
     const ReportPreviewSettings settings = Settings(entries);

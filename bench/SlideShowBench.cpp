@@ -16,7 +16,6 @@
 #include "views/SlideShowFrame.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -36,10 +35,8 @@ using kes::bench::Seconds;
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.SetColors();
     theApp.LoadSharedResources();
     theApp.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("SlideShowDelay"), 3600);

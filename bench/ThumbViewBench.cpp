@@ -23,7 +23,6 @@
 #include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/EventHost.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -43,12 +42,10 @@ using kes::bench::RunIdle;
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    kes::bench::PrepareEnvironment(dir);
-    platform::framework::EventHost host(argc, argv);
+    kes::bench::Program program(dir, argc, argv);
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int pages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
-    kes::bench::PrepareProgram(dir, KES_BUILD_RESOURCE_DIR);
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
     platform::framework::DocTemplate thumbs(
