@@ -57,34 +57,36 @@ int main(int argc, char** argv)
         e->m_nSharpness = 200;
         return e;
     };
+    // The seconds one preparation of the card's pictures takes `e`; negative when it fails.
+    auto prepare = [&](CMavEngine& e) {
+        const auto start = Clock::now();
+        return e.Recompress(doc->m_mainSet, list) ? Seconds(start) : -1.0;
+    };
     // One preparation, and the size it gives.
     auto prepared = engine();
-    auto start = Clock::now();
-    if (!prepared->Recompress(doc->m_mainSet, list))
+    const double once = prepare(*prepared);
+    if (once < 0)
         return 1;
-    const double once = Seconds(start);
     const int estimate = prepared->EstimateKB(doc->m_mainSet, list);
-    // The same on this thread alone, and without sharpening (sharpness 128 is neutral).
+    // The same on this thread alone.
     auto single = engine();
     single->m_nWorkers = 0;
-    start = Clock::now();
-    if (!single->Recompress(doc->m_mainSet, list))
-        return 1;
-    const double oneThread = Seconds(start);
+    const double oneThread = prepare(*single);
     single.reset();
+    if (oneThread < 0)
+        return 1;
     // Without sharpening (sharpness 128 is neutral), to show what the sharpening costs.
     auto plain = engine();
     plain->m_nSharpness = 128;
-    start = Clock::now();
-    if (!plain->Recompress(doc->m_mainSet, list))
-        return 1;
-    const double unsharpened = Seconds(start);
+    const double unsharpened = prepare(*plain);
     plain.reset();
+    if (unsharpened < 0)
+        return 1;
 
     // A card under a third of that size: the fitting loop lowers the quality and prepares again.
     auto fitted = engine();
     const QString card = dir.filePath(QStringLiteral("Mavlet00.exe"));
-    start = Clock::now();
+    const auto start = Clock::now();
     if (!fitted->MakeCard(doc->m_mainSet, list, std::max(1, estimate / 3), false, card))
         return 1;
     const double refits = Seconds(start);
