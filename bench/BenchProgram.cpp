@@ -8,6 +8,8 @@
 #include "app/KesApp.h"
 #include "database/CollectionDatabase.h"
 #include "document/KesDoc.h"
+#include "views/ThumbFrame.h"
+#include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/EventHost.h"
@@ -55,6 +57,12 @@ QWidget* OutermostWidget(QWidget* widget)
     return widget;
 }
 
+std::unique_ptr<platform::framework::DocTemplate> ThumbnailTemplate()
+{
+    return std::make_unique<platform::framework::DocTemplate>(
+        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
+}
+
 bool OpenNewCollection(CKesDoc& doc, const QString& path)
 {
     doc.m_db.m_strDataSource = QStringLiteral("Orn Access");
@@ -89,6 +97,15 @@ double MakeCollection(platform::framework::DocTemplate& templ, const QString& pa
     doc->OnCloseDocument();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return filled ? seconds : -1;
+}
+
+CKesDoc* OpenCollection(platform::framework::DocTemplate& templ, const QString& path)
+{
+    auto* doc = path.isEmpty() ? nullptr : dynamic_cast<CKesDoc*>(templ.OpenDocumentFile(path));
+    if (doc && !doc->Views().empty())
+        return doc;
+    std::fprintf(stderr, "the collection could not be opened\n");
+    return nullptr;
 }
 
 std::unique_ptr<QPrinter> PdfPrinter(const QString& path, int dpi)

@@ -43,6 +43,9 @@ int RunIdle();
 // The outermost widget that holds `widget`: the window to size and show for a view.
 QWidget* OutermostWidget(QWidget* widget);
 
+// The thumbnail window's document template, as the application registers it.
+std::unique_ptr<platform::framework::DocTemplate> ThumbnailTemplate();
+
 // Opens `doc` on a new, empty SQLite collection at `path`; false (and a line on stderr) when
 // it cannot be made.
 bool OpenNewCollection(CKesDoc& doc, const QString& path);
@@ -54,6 +57,10 @@ CKesDoc* NewCollection(platform::framework::DocTemplate& templ, const QString& p
 // or `fill` fails.
 double MakeCollection(platform::framework::DocTemplate& templ, const QString& path,
                       const std::function<bool(CKesDoc&)>& fill = {});
+
+// The collection at `path` opened in a window of `templ`; null (and a line on stderr) when
+// `path` is empty (a collection that was not made), or it cannot be opened or shows no view.
+CKesDoc* OpenCollection(platform::framework::DocTemplate& templ, const QString& path);
 
 // A printer that writes A4 pages without margins at `dpi` to the PDF file `path`.
 std::unique_ptr<QPrinter> PdfPrinter(const QString& path, int dpi);

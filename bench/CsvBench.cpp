@@ -19,10 +19,9 @@
 #include "document/CsvFormat.h"
 #include "document/KesDoc.h"
 #include "document/RangeHint.h"
-#include "views/ThumbFrame.h"
-#include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/View.h"
 #include "platform/odbc/Statement.h"
 
 #include <QCoreApplication>
@@ -69,7 +68,7 @@ QString MakeCollection(const QTemporaryDir& dir, const QString& name)
 
 CKesDoc* Open(const QString& path)
 {
-    return path.isEmpty() ? nullptr : dynamic_cast<CKesDoc*>(g_template->OpenDocumentFile(path));
+    return kes::bench::OpenCollection(*g_template, path);
 }
 
 // The value of row `row` for a column, as CSV text and as a parameter.
@@ -100,13 +99,12 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100000;
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
-    platform::framework::DocTemplate thumbs(
-        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
-    g_template = &thumbs;
+    const auto thumbs = kes::bench::ThumbnailTemplate();
+    g_template = thumbs.get();
 
     // The collection to import into, its thumbnail window shown.
     CKesDoc* doc = Open(MakeCollection(dir, QStringLiteral("import")));
-    if (!doc || doc->Views().empty())
+    if (!doc)
         return 1;
     QWidget* frame = kes::bench::OutermostWidget(doc->Views().front());
     frame->resize(1280, 900);

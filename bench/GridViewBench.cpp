@@ -95,11 +95,9 @@ int main(int argc, char** argv)
 
     // Opening to the first screen fully drawn, twelve columns.
     const auto opening = Clock::now();
-    auto* doc = dynamic_cast<CKesDoc*>(grids.OpenDocumentFile(path));
-    if (!doc || doc->Views().empty()) {
-        std::fprintf(stderr, "the collection could not be opened\n");
+    CKesDoc* doc = kes::bench::OpenCollection(grids, path);
+    if (!doc)
         return 1;
-    }
     auto* view = dynamic_cast<CGridView*>(doc->Views().front());
     CGridFrame* frame = view->GetGridFrame();
     std::vector<int> fields;

@@ -16,8 +16,6 @@
 #include "document/KesDoc.h"
 #include "media/DIB.h"
 #include "views/InfoSheetPrinter.h"
-#include "views/ThumbFrame.h"
-#include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/View.h"
@@ -58,11 +56,10 @@ int main(int argc, char** argv)
     kes::bench::Program program(dir, argc, argv);
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     const int dpi = argc > 2 ? std::max(72, std::atoi(argv[2])) : 300;
-    platform::framework::DocTemplate thumbs(
-        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
+    const auto thumbs = kes::bench::ThumbnailTemplate();
 
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    CKesDoc* doc = kes::bench::NewCollection(thumbs, path);
+    CKesDoc* doc = kes::bench::NewCollection(*thumbs, path);
     if (!doc)
         return 1;
     CKesSet& set = doc->m_mainSet;

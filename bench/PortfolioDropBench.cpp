@@ -15,7 +15,6 @@
 #include "database/PortfolioOperations.h"
 #include "document/KesDoc.h"
 #include "document/RecordDrag.h"
-#include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
@@ -43,8 +42,7 @@ int main(int argc, char** argv)
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
     // Portfolios open through the application's templates.
-    platform::framework::DocTemplate& thumbs = *theApp.AddDocTemplate(std::make_unique<platform::framework::DocTemplate>(
-        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; }));
+    platform::framework::DocTemplate& thumbs = *theApp.AddDocTemplate(kes::bench::ThumbnailTemplate());
     theApp.m_pThumbTemplate = &thumbs;
 
     const QString path = dir.filePath(QStringLiteral("bench.kes"));

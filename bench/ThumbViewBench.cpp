@@ -19,7 +19,6 @@
 
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
-#include "views/ThumbFrame.h"
 #include "views/ThumbView.h"
 
 #include "platform/framework/DocTemplate.h"
@@ -48,12 +47,11 @@ int main(int argc, char** argv)
 
     theApp.m_nThumbSize = 96;
     theApp.SetColors();
-    platform::framework::DocTemplate thumbs(
-        13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
+    const auto thumbs = kes::bench::ThumbnailTemplate();
 
     // The collection: records with stored thumbnails.
     const QString path = dir.filePath(QStringLiteral("bench.kes"));
-    const double filling = kes::bench::MakeCollection(thumbs, path, [records](CKesDoc& doc) {
+    const double filling = kes::bench::MakeCollection(*thumbs, path, [records](CKesDoc& doc) {
         CCollectionDatabase* db = doc.GetRootDatabase();
         for (int id = 1; id <= records; ++id) {
             const QByteArray bytes = kes::bench::ThumbnailJpeg(id);
@@ -71,11 +69,9 @@ int main(int argc, char** argv)
 
     // Opening to the first screen fully drawn.
     const auto opening = Clock::now();
-    auto* doc = dynamic_cast<CKesDoc*>(thumbs.OpenDocumentFile(path));
-    if (!doc || doc->Views().empty()) {
-        std::fprintf(stderr, "the collection could not be opened\n");
+    CKesDoc* doc = kes::bench::OpenCollection(*thumbs, path);
+    if (!doc)
         return 1;
-    }
     auto* view = dynamic_cast<CThumbView*>(doc->Views().front());
     QWidget* frame = kes::bench::OutermostWidget(view);
     frame->resize(1280, 900);
