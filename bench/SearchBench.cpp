@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
