@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -39,7 +40,7 @@ QString LongText(int id)
     static const char* const words[] = {"harbour", "light", "morning", "the", "boats", "waited", "along", "quiet", "water",
                                         "and", "gulls", "circled", "over", "nets", "drying", "in", "sun", "while"};
     QString text;
-    int n = id;
+    std::uint32_t n = static_cast<std::uint32_t>(id);  // wraps by design: a cheap stream of word choices
     while (text.size() < 3000) {
         text += QString::fromLatin1(words[n % std::size(words)]);
         n = n * 7 + 3;
