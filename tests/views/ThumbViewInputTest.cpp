@@ -4,6 +4,7 @@
 #include "platform/shell/OpenWith.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
+#include "tests/views/ThumbViewTestSupport.h"
 
 #include "app/KesApp.h"
 #include "database/DirectQuery.h"
@@ -73,20 +74,7 @@ protected:
     // A view of `doc` whose client area holds columns x rows whole cells.
     CommandRecordingView* ShowView(CKesDoc* doc, int columns, int rows)
     {
-        auto* frame = m_template->CreateNewFrame(doc);
-        if (!frame)
-            return nullptr;
-        m_template->InitialUpdateFrame(frame, doc, true);
-        auto* view = dynamic_cast<CommandRecordingView*>(frame->GetActiveView());
-        if (!view)
-            return nullptr;
-        frame->show();
-        const QSize client(columns * theApp.GetThumbCellWidth(), rows * theApp.GetThumbCellHeight());
-        for (int i = 0; i < 3 && QSize(view->ClientWidth(), view->ClientHeight()) != client; ++i) {
-            frame->resize(frame->size() + client - QSize(view->ClientWidth(), view->ClientHeight()));
-            QCoreApplication::sendPostedEvents();
-        }
-        return view;
+        return dynamic_cast<CommandRecordingView*>(ShowThumbView(*m_template, doc, columns, rows));
     }
     // A collection of `count` records in a view of columns x rows cells.
     CommandRecordingView* Show(int count, int columns, int rows, Engine engine = Engine::SQLite)
