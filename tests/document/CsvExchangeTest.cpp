@@ -53,23 +53,7 @@ protected:
     {
         SetSearchFileChooser({});
         theApp.m_bAbort = false;
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
-    }
-    // A main window whose active window is a thumbnail window of the document, so that its
-    // selection counts.
-    void ActivateListWindow(CKesDoc* doc)
-    {
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(doc);
-        s_pTemplate->InitialUpdateFrame(frame, doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        ASSERT_EQ(m_frame->MDIGetActive(), frame);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
     }
     void Insert(CKesDoc* doc, int id, const QStringList& fields)
     {
@@ -112,7 +96,6 @@ protected:
     }
 
     CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     QString m_csv;
     QString m_strOfferedName;
 };
@@ -134,7 +117,7 @@ TEST_P(CsvExchangeTest, ExportWritesTheSelectedRecordsOrTheWholeList)
     EXPECT_EQ(lines[0], QByteArray("a,\"b\"\"c\",\"1,5\",") + QByteArray(values - 3, ',') + "\r");
     EXPECT_TRUE(lines[9].startsWith("r10,"));
 
-    ActivateListWindow(m_doc);
+    ASSERT_TRUE(ActivateListWindow(m_doc));
     m_doc->m_selection.AddRange(1, 1);
     m_doc->m_selection.AddRange(4, 5);
     m_doc->OnExportCsv();

@@ -6,6 +6,7 @@
 #include "tests/support/PostgresServer.h"
 
 #include "app/KesApp.h"
+#include "app/MainFrm.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/ResourceManager.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMdiArea>
 
 namespace kes::test {
 
@@ -68,11 +70,35 @@ void DocumentTest::SetUp()
 
 void DocumentTest::TearDown()
 {
+    if (m_pMainFrame)
+        theApp.m_thumbViews.clear();
     // Every document goes before the application object does.
     theApp.CloseAllDocuments(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CKesDoc::SetDataSourceChooser({});
     platform::framework::SetMessageBoxHandler({});
+    if (m_pMainFrame) {
+        theApp.m_pMainWnd = nullptr;
+        delete m_pMainFrame;
+        m_pMainFrame = nullptr;
+    }
+}
+
+platform::framework::ChildFrame* DocumentTest::ActivateListWindow(CKesDoc* doc)
+{
+    m_pMainFrame = new CMainFrame;
+    if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME) || !m_pMainFrame->OnCreate())
+        return nullptr;
+    theApp.m_pMainWnd = m_pMainFrame;
+    auto* frame = s_pTemplate->CreateNewFrame(doc);
+    if (!frame)
+        return nullptr;
+    s_pTemplate->InitialUpdateFrame(frame, doc);
+    m_pMainFrame->MdiArea()->setActiveSubWindow(m_pMainFrame->MdiArea()->subWindowList().last());
+    if (m_pMainFrame->MDIGetActive() != frame)
+        return nullptr;
+    theApp.m_thumbViews.push_back(frame->GetActiveView());
+    return frame;
 }
 
 void DocumentTest::PrepareConnection(CKesDoc& doc, Engine engine)

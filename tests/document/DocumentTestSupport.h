@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class CMainFrame;
+
 namespace platform::framework {
+class ChildFrame;
 class DocTemplate;
 }
 
@@ -47,6 +50,11 @@ protected:
     static void Exec(CKesDoc* doc, const QString& sql);
     // The texts of the boxes shown so far.
     QStringList BoxTexts() const;
+    // Makes m_pMainFrame theApp's main window with a new frame of `doc` (from s_pTemplate) as
+    // its active window, the frame's view counted among the thumbnail windows so that the
+    // document's selection counts. The frame, or null when the main window is not made or the
+    // frame is not the active one. TearDown takes the main window down after the documents.
+    platform::framework::ChildFrame* ActivateListWindow(CKesDoc* doc);
 
     QTemporaryDir m_dir;
     QString m_strPostgresDatabase;              // the test's own database on the server, made on first use
@@ -54,6 +62,7 @@ protected:
     int m_nAnswer = platform::framework::IDOK;  // what every box answers
     QStringList m_chooserAnswers;               // names the chooser gives, in order; then Cancel
     int m_nChooserCalls = 0;
+    CMainFrame* m_pMainFrame = nullptr;         // made by ActivateListWindow
     static platform::framework::DocTemplate* s_pTemplate;
 };
 

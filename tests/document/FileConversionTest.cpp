@@ -143,14 +143,8 @@ protected:
                 m_onBox(r);
             return m_answers.isEmpty() ? m_nAnswer : m_answers.takeFirst();
         });
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(m_doc);
-        s_pTemplate->InitialUpdateFrame(frame, m_doc);
-        m_sub = m_frame->MdiArea()->subWindowList().last();
-        m_frame->MdiArea()->setActiveSubWindow(m_sub);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
+        ASSERT_TRUE(ActivateListWindow(m_doc));
+        m_sub = m_pMainFrame->MdiArea()->subWindowList().last();
         CKesDoc::ExportScript script;
         script.settings = [this](BatchConversionSettings& settings) {
             settings = m_settings;
@@ -164,10 +158,7 @@ protected:
     void TearDown() override
     {
         CKesDoc::SetExportScript({});
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     // A catalogued picture (a PNG of the size); its record.
     std::int32_t Catalogue(const QString& name, int width = 64, int height = 48)
@@ -208,7 +199,7 @@ protected:
     void AnswerQuestions(std::deque<int> buttons)
     {
         m_buttons = std::move(buttons);
-        auto* timer = new QTimer(m_frame);
+        auto* timer = new QTimer(m_pMainFrame);
         QObject::connect(timer, &QTimer::timeout, timer, [this] {
             auto* dialog = qobject_cast<CConfirmAllDlg*>(QApplication::activeModalWidget());
             if (!dialog || m_buttons.empty())
@@ -229,7 +220,6 @@ protected:
 
     BatchConversionSettings m_settings;  // what the settings dialog gives
     CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     QMdiSubWindow* m_sub = nullptr;  // the collection's thumbnail window
     QString m_src, m_dst;
     QList<int> m_answers;
@@ -495,7 +485,7 @@ TEST_F(FileConversionTest, ExportsTakeTheListAndOpenTheStartPage)
     EXPECT_EQ(cardIds, (std::vector<std::int32_t>{c, a}));
     EXPECT_TRUE(standalone);
 
-    m_frame->MdiArea()->setActiveSubWindow(m_sub);
+    m_pMainFrame->MdiArea()->setActiveSubWindow(m_sub);
     Select({b, a});
     m_doc->OnWebExport();
     EXPECT_EQ(wizardIds, (std::vector<std::int32_t>{a, b}));  // list order

@@ -52,23 +52,13 @@ protected:
             m_boxes.push_back(r);
             return m_answers.isEmpty() ? m_nAnswer : m_answers.takeFirst();
         });
-        // A thumbnail window of the document is active, so that its selection counts.
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(m_doc);
-        s_pTemplate->InitialUpdateFrame(frame, m_doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
+        ASSERT_TRUE(ActivateListWindow(m_doc));
     }
     void TearDown() override
     {
         CKesDoc::SetFileDialogScript({});
         platform::shell::SetDefaultApplicationLookup(nullptr);
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     // A catalogued picture; its record.
     std::int32_t Catalogue(const QString& name)
@@ -116,7 +106,6 @@ protected:
     QString Src(const QString& name) const { return m_src + QLatin1Char('/') + name; }
 
     CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     QString m_src, m_dst;
     QList<int> m_answers;  // answers of the next boxes, in order; then m_nAnswer
 };

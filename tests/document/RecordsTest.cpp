@@ -68,10 +68,7 @@ protected:
         for (auto& [doc, view] : m_watched)
             doc->RemoveView(view.get());
         m_watched.clear();
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     CKesDoc* Portfolio(const char* name)
     {
@@ -90,23 +87,9 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-    // A main window whose active window is a thumbnail window of the document, so that its
-    // selection counts.
-    void ActivateListWindow(CKesDoc* doc)
-    {
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(doc);
-        s_pTemplate->InitialUpdateFrame(frame, doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        ASSERT_EQ(m_frame->MDIGetActive(), frame);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
-    }
 
     QString m_path;
     CKesDoc* m_c = nullptr;
-    CMainFrame* m_frame = nullptr;
     std::vector<std::pair<CKesDoc*, std::unique_ptr<HintView>>> m_watched;
 };
 
@@ -192,7 +175,7 @@ TEST_P(RecordsTest, WithoutAListWindowTheCurrentRecordAloneIsDeleted)
 
 TEST_P(RecordsTest, SelectedRecordsGoInListOrderAndEscDeletesNothing)
 {
-    ActivateListWindow(m_c);
+    ASSERT_TRUE(ActivateListWindow(m_c));
     HintView& view = Watch(m_c);
     m_c->m_selection.AddRange(3, 4);
     m_c->m_selection.AddRange(0, 0);
