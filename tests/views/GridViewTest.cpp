@@ -5,6 +5,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "app/MainFrm.h"
@@ -67,13 +68,11 @@ TEST(GridLayoutTest, StoredLayoutGivesEachVisibleFieldOnce)
         EXPECT_EQ(CGridFrame::StoredColumns(c.order, c.widths, 6, visible), c.expected) << c.name;
 }
 
-class GridViewTest : public DocumentTest {
+class GridViewTest : public SettingsFolderTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsFolderTest::SetUp();
         theApp.m_bDarkBackground = false;
         theApp.m_bScaleFont = false;
         theApp.SetColors();
@@ -83,8 +82,7 @@ protected:
     void TearDown() override
     {
         CGridView::s_askRecordNumber = {};
-        DocumentTest::TearDown();
-        m_settings.reset();
+        SettingsFolderTest::TearDown();
     }
     bool MakeCollection(int count)
     {
@@ -163,7 +161,6 @@ protected:
         theApp.WriteProfileInt(s, QStringLiteral("CollateList"), collate);
     }
 
-    std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<DocTemplate> m_template;
     QString m_path;
     CKesDoc* m_doc = nullptr;
