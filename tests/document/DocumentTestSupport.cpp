@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QMdiArea>
 
+#include <algorithm>
+
 namespace kes::test {
 
 namespace {
@@ -44,6 +46,17 @@ QStringList& RecordingView::Log()
     return log;
 }
 
+void RecordHintView::OnUpdate(platform::framework::View*, platform::framework::LPARAM, platform::framework::Object* pHint)
+{
+    if (const auto* h = dynamic_cast<const CRangeHint*>(pHint); h && h->kind != HINT_SELECTION_CHANGED)
+        hints.emplace_back(h->kind, h->first);
+}
+
+int RecordHintView::Count(int kind) const
+{
+    return int(std::count_if(hints.begin(), hints.end(), [&](const auto& h) { return h.first == kind; }));
+}
+
 void DocumentTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -70,6 +83,9 @@ void DocumentTest::SetUp()
 
 void DocumentTest::TearDown()
 {
+    for (auto& [doc, view] : m_hintViews)
+        doc->RemoveView(view.get());
+    m_hintViews.clear();
     if (m_pMainFrame)
         theApp.m_thumbViews.clear();
     // Every document goes before the application object does.
@@ -82,6 +98,13 @@ void DocumentTest::TearDown()
         delete m_pMainFrame;
         m_pMainFrame = nullptr;
     }
+}
+
+RecordHintView& DocumentTest::WatchRecordHints(CKesDoc* doc)
+{
+    m_hintViews.emplace_back(doc, std::make_unique<RecordHintView>());
+    doc->AddView(m_hintViews.back().second.get());
+    return *m_hintViews.back().second;
 }
 
 platform::framework::ChildFrame* DocumentTest::ActivateListWindow(CKesDoc* doc)

@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class CMainFrame;
 
 namespace platform::framework {
@@ -34,6 +38,14 @@ public:
     static QStringList& Log();
 };
 
+// A view that keeps the kind and first record of every hint but selection changes.
+class RecordHintView : public platform::framework::View {
+public:
+    void OnUpdate(platform::framework::View* pSender, platform::framework::LPARAM lHint, platform::framework::Object* pHint) override;
+    int Count(int kind) const;  // the hints of that kind
+    std::vector<std::pair<int, int>> hints;
+};
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -55,6 +67,8 @@ protected:
     // document's selection counts. The frame, or null when the main window is not made or the
     // frame is not the active one. TearDown takes the main window down after the documents.
     platform::framework::ChildFrame* ActivateListWindow(CKesDoc* doc);
+    // A RecordHintView among `doc`'s views until TearDown.
+    RecordHintView& WatchRecordHints(CKesDoc* doc);
 
     QTemporaryDir m_dir;
     QString m_strPostgresDatabase;              // the test's own database on the server, made on first use
@@ -63,6 +77,7 @@ protected:
     QStringList m_chooserAnswers;               // names the chooser gives, in order; then Cancel
     int m_nChooserCalls = 0;
     CMainFrame* m_pMainFrame = nullptr;         // made by ActivateListWindow
+    std::vector<std::pair<CKesDoc*, std::unique_ptr<RecordHintView>>> m_hintViews;  // by WatchRecordHints
     static platform::framework::DocTemplate* s_pTemplate;
 };
 
