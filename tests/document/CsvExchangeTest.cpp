@@ -88,12 +88,6 @@ protected:
         }
         return texts;
     }
-    Ids Query(CKesDoc* doc, const QString& sql)
-    {
-        Ids ids;
-        EXPECT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
-        return ids;
-    }
 
     CKesDoc* m_doc = nullptr;
     QString m_csv;
@@ -163,8 +157,8 @@ TEST_P(CsvExchangeTest, TextsRoundTripThroughAFile)
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join('\n').toStdString();
     for (int column = 1; column <= 7; ++column)
         EXPECT_EQ(FieldTexts(m_doc, column, 2), FieldTexts(m_doc, column).mid(0, 2)) << column;
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{-1, -1}));
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2, 3, 4}));
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{-1, -1}));
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2, 3, 4}));
 }
 
 TEST_P(CsvExchangeTest, ImportReadsUtf8AndWindows1252Files)
@@ -195,8 +189,8 @@ TEST_P(CsvExchangeTest, APortfolioImportsIntoItsCollection)
     WriteCsv("one\r\ntwo\r\n");
     EXPECT_TRUE(best->CanImportCsv());
     best->OnImportCsv();
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2}));
-    EXPECT_TRUE(Query(m_doc, QStringLiteral("SELECT ID FROM KesP2ID")).empty());
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2}));
+    EXPECT_TRUE(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesP2ID")).empty());
     EXPECT_EQ(FieldTexts(m_doc, 1), (QStringList{"one", "two"}));
     EXPECT_EQ(best->m_mainSet.GetCount(), 0);
 
@@ -241,7 +235,7 @@ TEST_P(CsvExchangeTest, AFailingRowGoesBackAloneAndStopsTheImport)
     EXPECT_TRUE(BoxTexts()[0].startsWith(LoadResourceString(IDS_IMPORT_KST_FAILED)));
     EXPECT_TRUE(BoxTexts()[0].contains(QStringLiteral("Line 400 ")));
     EXPECT_TRUE(BoxTexts()[0].contains(QStringLiteral("399 records")));
-    const Ids ids = Query(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID"));
+    const Ids ids = QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID"));
     ASSERT_EQ(ids.size(), 399u);
     EXPECT_EQ(ids.back(), 399);
     EXPECT_EQ(m_doc->m_mainSet.GetCount(), 399);
@@ -259,7 +253,7 @@ TEST_P(CsvExchangeTest, EscKeepsTheRowsImportedSoFar)
     const int imported = m_doc->ImportCsvFile(m_csv);
     m_doc->RemoveView(&view);
     EXPECT_EQ(imported, KES_CSV_BATCH_ROWS);
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT ID FROM KesData")).size(), size_t(KES_CSV_BATCH_ROWS));
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData")).size(), size_t(KES_CSV_BATCH_ROWS));
     EXPECT_EQ(view.added, KES_CSV_BATCH_ROWS);
     EXPECT_TRUE(BoxTexts().isEmpty());
 }

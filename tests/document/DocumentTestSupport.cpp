@@ -2,6 +2,7 @@
 
 #include "tests/support/OdbcSandbox.h"
 
+#include "database/DirectQuery.h"
 #include "document/RangeHint.h"
 #include "tests/support/PostgresServer.h"
 
@@ -168,6 +169,13 @@ CKesDoc* DocumentTest::Open(const QString& path)
 void DocumentTest::Exec(CKesDoc* doc, const QString& sql)
 {
     ASSERT_TRUE(doc->GetRootDatabase()->Execute(sql)) << sql.toStdString() << ": " << CCollectionDatabase::LastError().toStdString();
+}
+
+std::vector<std::int32_t> DocumentTest::QueryIds(CKesDoc* doc, const QString& sql)
+{
+    std::vector<std::int32_t> ids;
+    EXPECT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
+    return ids;
 }
 
 QStringList DocumentTest::BoxTexts() const

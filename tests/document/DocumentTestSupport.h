@@ -60,6 +60,9 @@ protected:
     CKesDoc* Open(const QString& path);
     // Runs a statement on a collection's connection.
     static void Exec(CKesDoc* doc, const QString& sql);
+    // The identifiers a query on a collection's connection gives, in its order; the test fails
+    // when the query does not run.
+    static std::vector<std::int32_t> QueryIds(CKesDoc* doc, const QString& sql);
     // The texts of the boxes shown so far.
     QStringList BoxTexts() const;
     // Makes m_pMainFrame theApp's main window with a new frame of `doc` (from s_pTemplate) as

@@ -89,12 +89,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return path;
     }
-    Ids Query(CKesDoc* doc, const QString& sql)
-    {
-        Ids ids;
-        EXPECT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
-        return ids;
-    }
 
     CKesDoc* m_here = nullptr;
     CKesDoc* m_there = nullptr;
@@ -115,8 +109,8 @@ TEST_P(KesDocCopyTest, ACopyAsksOnceAndReachesTheWindowsOfTheCollection)
     EXPECT_EQ(out, (Ids{3, 4}));
     EXPECT_EQ(BoxTexts(), QStringList{FormatString(IDS_CONFIRM_COPY_RECORDS, 2, m_there->GetPathName(), m_here->GetPathName())});
     EXPECT_EQ(m_nMappings, 1);
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{7, 7}));
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT ID FROM KesK2ID ORDER BY ID")), (Ids{3, 4}));
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{7, 7}));
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT ID FROM KesK2ID ORDER BY ID")), (Ids{3, 4}));
     EXPECT_EQ(m_here->m_mainSet.GetCount(), 4);
     EXPECT_EQ(view.hints, (Hints{{HINT_RECORD_ADDED, 3}, {HINT_MAKE_CURRENT, 3}, {HINT_RECORD_ADDED, 4}, {HINT_MAKE_CURRENT, 4},
                                  {HINT_RELOAD_ALL, -1}}));
@@ -133,7 +127,7 @@ TEST_P(KesDocCopyTest, ACopyAsksOnceAndReachesTheWindowsOfTheCollection)
     m_nAnswer = platform::framework::IDNO;
     EXPECT_FALSE(m_here->CopyRecordsBetweenDocuments(m_there, {2}, out));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT COUNT(*) FROM KesData")), Ids{4});
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT COUNT(*) FROM KesData")), Ids{4});
 }
 
 TEST_P(KesDocCopyTest, RecordsOfAnotherCollectionAreCopiedThenAppendedToThePortfolio)
@@ -143,7 +137,7 @@ TEST_P(KesDocCopyTest, RecordsOfAnotherCollectionAreCopiedThenAppendedToThePortf
     RecordHintView& inBest = WatchRecordHints(best);
     EXPECT_TRUE(best->AddIdsToPortfolio(m_there, {2, 3}, false));
     EXPECT_EQ(BoxTexts(), QStringList{FormatString(IDS_CONFIRM_COPY_RECORDS, 2, m_there->GetPathName(), m_here->GetPathName())});
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = 1 ORDER BY SEQNO")), (Ids{1, 3, 4}));
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = 1 ORDER BY SEQNO")), (Ids{1, 3, 4}));
     EXPECT_EQ(best->m_mainSet.GetCount(), 3);
     EXPECT_EQ(best->m_mainSet.GetIDAt(2), 4);
     // The portfolio window hears of the records twice: arriving in the collection, then here.

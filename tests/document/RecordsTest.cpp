@@ -58,8 +58,7 @@ protected:
     }
     std::vector<std::int32_t> Ids(const QString& sql)
     {
-        std::vector<std::int32_t> ids;
-        EXPECT_TRUE(QueryIdentifiers(m_c->GetRootDatabase(), sql, &ids)) << sql.toStdString();
+        std::vector<std::int32_t> ids = QueryIds(m_c, sql);
         std::sort(ids.begin(), ids.end());
         return ids;
     }

@@ -96,10 +96,7 @@ protected:
     }
     std::vector<std::int32_t> PortfolioOrder(int pid)
     {
-        std::vector<std::int32_t> ids;
-        EXPECT_TRUE(QueryIdentifiers(m_doc->GetRootDatabase(),
-                                     QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = %1 ORDER BY SEQNO").arg(pid), &ids));
-        return ids;
+        return QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = %1 ORDER BY SEQNO").arg(pid));
     }
     QPoint CellCentre(CThumbView* view, int position) const { return view->CellRect(position).center(); }
     std::vector<std::int32_t> Selected(CKesDoc* doc) const
