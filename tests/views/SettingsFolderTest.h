@@ -7,15 +7,13 @@
 
 namespace kes::test {
 
-// A document test whose program settings stay in the test's folder: theApp's settings store
-// in a file of its own, and the configuration folder (window placements and the like) below
-// the test's folder. The store goes after the documents do.
-class SettingsFolderTest : public DocumentTest {
+// A document test whose theApp settings store is a file in the test's folder; the store goes
+// after the documents do.
+class SettingsStoreTest : public DocumentTest {
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
         m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
     }
     void TearDown() override
@@ -25,6 +23,17 @@ protected:
     }
 
     std::unique_ptr<SettingsScope> m_settings;
+};
+
+// The same with the configuration folder (window placements and the like) below the test's
+// folder too.
+class SettingsFolderTest : public SettingsStoreTest {
+protected:
+    void SetUp() override
+    {
+        SettingsStoreTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    }
 };
 
 }  // namespace kes::test
