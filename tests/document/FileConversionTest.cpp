@@ -2,7 +2,7 @@
 #include "document/FileConversion.h"
 #include "document/KesDoc.h"
 #include "document/RangeHint.h"
-#include "tests/document/DocumentTestSupport.h"
+#include "tests/document/FileCommandTest.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include "app/KesApp.h"
@@ -127,23 +127,11 @@ TEST(FileConversionRules, ColourConversionOnlyWhenTheDepthDrops)
 
 // ---- the command on a collection ------------------------------------------------------------
 
-class FileConversionTest : public kes::test::DocumentTest {
+class FileConversionTest : public kes::test::FileCommandTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        m_doc = Open(CreateCollection(kes::test::Engine::SQLite));
-        ASSERT_TRUE(m_doc);
-        m_src = m_dir.filePath(QStringLiteral("src"));
-        m_dst = m_dir.filePath(QStringLiteral("dst"));
-        ASSERT_TRUE(QDir().mkpath(m_src) && QDir().mkpath(m_dst));
-        fw::SetMessageBoxHandler([this](const fw::MessageBoxRequest& r) {
-            m_boxes.push_back(r);
-            if (m_onBox)
-                m_onBox(r);
-            return m_answers.isEmpty() ? m_nAnswer : m_answers.takeFirst();
-        });
-        ASSERT_TRUE(ActivateListWindow(m_doc));
+        FileCommandTest::SetUp();
         m_sub = m_pMainFrame->MdiArea()->subWindowList().last();
         CKesDoc::ExportScript script;
         script.settings = [this](BatchConversionSettings& settings) {
@@ -179,21 +167,10 @@ protected:
             m_doc->m_selection.m_nCurrent = position;
         }
     }
-    QString Location(std::int32_t id)
-    {
-        QString location, volume;
-        EXPECT_TRUE(m_doc->m_mainSet.ReadPath(id, location, volume));
-        return location;
-    }
     static int Format(const QString& path)
     {
         img::FileInformation info;
         return img::FileInfo(path, info) == 0 ? info.format : -1;
-    }
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // Answers the confirm-all questions with these buttons, in order, keeping their texts.
     void AnswerQuestions(std::deque<int> buttons)
@@ -215,15 +192,9 @@ protected:
     {
         return int(kes::test::RecordingView::Log().filter(QStringLiteral(":%1").arg(HINT_RECORD_CHANGED)).size());
     }
-    QString Src(const QString& name) const { return m_src + QLatin1Char('/') + name; }
-    QString Dst(const QString& name) const { return m_dst + QLatin1Char('/') + name; }
 
     BatchConversionSettings m_settings;  // what the settings dialog gives
-    CKesDoc* m_doc = nullptr;
     QMdiSubWindow* m_sub = nullptr;  // the collection's thumbnail window
-    QString m_src, m_dst;
-    QList<int> m_answers;
-    std::function<void(const fw::MessageBoxRequest&)> m_onBox;
     std::deque<int> m_buttons;
     QStringList m_questions;
 };
