@@ -6,6 +6,7 @@
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
 #include "views/ReportTemplate.h"
+#include "tests/views/ReportOwner.h"
 
 #include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
@@ -23,35 +24,6 @@ namespace {
 
 const char* const kNames[] = {"_TITLE", "_HEADER", "_FOOTER", "_FONT", "_HEADER_LOC", "_FOOTER_LOC", "_TITLESIZE", "_COLSIZE",
                               "_HFSIZE", "_DATSIZE", "_PAPERSIZE", "_LMARGIN", "_TMARGIN", "_LINES", "_COLW", "_FIELDS"};
-
-struct Owner {
-    QString title, header, footer, font;
-    int headerLoc = 0, footerLoc = 0, titleSize = 0, colSize = 0, hfSize = 0, dataSize = 0;
-    int paperWidth = 0, leftMargin = 0, topMargin = 0, lines = 0, columnWidth = 0;
-    std::vector<int> columns;
-    bool operator==(const Owner&) const = default;
-};
-
-void Bind(CReportTemplate& t, Owner& o, CKesDoc* doc)
-{
-    t.m_pTitle = &o.title;
-    t.m_pHeader = &o.header;
-    t.m_pFooter = &o.footer;
-    t.m_pFont = &o.font;
-    t.m_pHeaderLoc = &o.headerLoc;
-    t.m_pFooterLoc = &o.footerLoc;
-    t.m_pTitleSize = &o.titleSize;
-    t.m_pColSize = &o.colSize;
-    t.m_pHFSize = &o.hfSize;
-    t.m_pDataSize = &o.dataSize;
-    t.m_pPaperWidth = &o.paperWidth;
-    t.m_pLeftMargin = &o.leftMargin;
-    t.m_pTopMargin = &o.topMargin;
-    t.m_pLines = &o.lines;
-    t.m_pColumnWidth = &o.columnWidth;
-    t.m_pDoc = doc;
-    t.m_pColumns = &o.columns;
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -95,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     CReportTemplate t;
-    Owner owner;
-    Bind(t, owner, &fixture->doc);
+    kes::test::ReportOwner owner;
+    owner.Bind(t, &fixture->doc);
     const int answer = t.LoadTemplate(QStringLiteral("fuzz"));
     if (answer != 1 && answer != 2)
         std::abort();
@@ -107,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     if (t.SaveTemplate(QStringLiteral("fuzz")) != 1)
         std::abort();
-    const Owner saved = owner;
+    const kes::test::ReportOwner saved = owner;
     if (!saved.columns.empty() && (t.LoadTemplate(QStringLiteral("fuzz")) != 1 || !(owner == saved)))
         std::abort();
     return 0;

@@ -5,6 +5,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/ReportOwner.h"
 #include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
@@ -115,27 +116,9 @@ protected:
     // The last report settings of the collection.
     void StoreReport(const std::function<void(CReportTemplate&)>& change)
     {
-        QString title, header, footer, font;
-        int hl = 1, fl = 1, ts = 0, cs = 0, hs = 0, ds = 0, pw = 0, lm = 0, tm = 0, lines = 0, cw = 0;
-        std::vector<int> columns;
+        ReportOwner owner;
         CReportTemplate t;
-        t.m_pTitle = &title;
-        t.m_pHeader = &header;
-        t.m_pFooter = &footer;
-        t.m_pFont = &font;
-        t.m_pHeaderLoc = &hl;
-        t.m_pFooterLoc = &fl;
-        t.m_pTitleSize = &ts;
-        t.m_pColSize = &cs;
-        t.m_pHFSize = &hs;
-        t.m_pDataSize = &ds;
-        t.m_pPaperWidth = &pw;
-        t.m_pLeftMargin = &lm;
-        t.m_pTopMargin = &tm;
-        t.m_pLines = &lines;
-        t.m_pColumnWidth = &cw;
-        t.m_pColumns = &columns;
-        t.m_pDoc = m_doc;
+        owner.Bind(t, m_doc);
         t.SetDefaults();
         change(t);
         ASSERT_EQ(t.SaveLast(), 1);
