@@ -6,9 +6,9 @@
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
 #include "views/ReportTemplate.h"
+#include "tests/document/SettingsScope.h"
 #include "tests/views/ReportOwner.h"
 
-#include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
 
 #include <QDir>
@@ -28,10 +28,9 @@ const char* const kNames[] = {"_TITLE", "_HEADER", "_FOOTER", "_FONT", "_HEADER_
 struct Fixture {
     QTemporaryDir dir;
     CKesDoc doc;
+    kes::test::SettingsScope settings{dir.filePath(QStringLiteral("registry.conf"))};
     Fixture()
     {
-        theApp.m_hUserKey = std::make_unique<platform::registry::Store>(dir.filePath(QStringLiteral("registry.conf")), false);
-        theApp.m_profile = std::make_unique<platform::registry::Profile>(*theApp.m_hUserKey, nullptr);
         for (int i = 0; i < 20; ++i)
             doc.m_mainSet.m_columns.push_back(std::make_unique<CColumnInfo>());
     }
