@@ -49,15 +49,11 @@ public:
     std::vector<unsigned> commands;
 };
 
-class ThumbViewInputTest : public DocumentTest {
+class ThumbViewInputTest : public ThumbViewSettingsTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
-        theApp.m_nThumbSize = 64;
-        theApp.m_bThumbLabels = true;
+        ThumbViewSettingsTest::SetUp();
         theApp.SetColors();
         m_template = std::make_unique<DocTemplate>(
             13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CommandRecordingView; });
@@ -69,7 +65,7 @@ protected:
         CThumbView::SetRecordNumberAsker({});
         ClearRecordDrag();
         m_template.reset();
-        DocumentTest::TearDown();
+        ThumbViewSettingsTest::TearDown();
     }
     // A view of `doc` whose client area holds columns x rows whole cells.
     CommandRecordingView* ShowView(CKesDoc* doc, int columns, int rows)

@@ -33,16 +33,12 @@ using platform::framework::DocTemplate;
 
 namespace {
 
-class ThumbViewTest : public DocumentTest {
+class ThumbViewTest : public ThumbViewSettingsTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
         // The settings store in the test's folder: window placements are kept there.
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
-        theApp.m_nThumbSize = 64;
-        theApp.m_bThumbLabels = true;
+        ThumbViewSettingsTest::SetUp();
         theApp.m_bDarkBackground = true;
         theApp.m_bDontScaleThumbUp = true;
         theApp.m_nPrintThumbsW = 5;
