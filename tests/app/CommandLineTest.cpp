@@ -19,15 +19,7 @@ namespace {
 using kes::test::RecordingDoc;
 QStringList& g_opened = RecordingDoc::Opened();  // files the recording document was asked to open
 
-class StartCommandLineTest : public AppTestHome {
-protected:
-    void SetUp() override
-    {
-        AppTestHome::SetUp();
-        SetEnvironment("XDG_RUNTIME_DIR", m_home.path());
-        g_opened.clear();
-    }
-};
+class StartCommandLineTest : public kes::test::OpenedFilesTest {};
 
 TEST(CommandLineTest, FilesInOrderOnceEachWithSwitchesAndProgramsSkipped)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppTestHome.h"
+
 #include "platform/framework/Document.h"
 
 #include <QString>
@@ -20,6 +22,18 @@ public:
     {
         Opened() << path;
         return false;
+    }
+};
+
+// An application test of the ways files reach the program: the runtime folder (where the
+// running copy listens) is the private home itself, and nothing is recorded as opened yet.
+class OpenedFilesTest : public AppTestHome {
+protected:
+    void SetUp() override
+    {
+        AppTestHome::SetUp();
+        SetEnvironment("XDG_RUNTIME_DIR", m_home.path());
+        RecordingDoc::Opened().clear();
     }
 };
 

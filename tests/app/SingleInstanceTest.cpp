@@ -32,15 +32,8 @@ QStringList& g_opened = RecordingDoc::Opened();  // files the recording document
 
 // The running copy is this test's application object; a second copy is played by a thread,
 // since the sender waits for the answer that the running copy's event loop gives.
-class SingleInstanceTest : public AppTestHome {
+class SingleInstanceTest : public kes::test::OpenedFilesTest {
 protected:
-    void SetUp() override
-    {
-        AppTestHome::SetUp();
-        SetEnvironment("XDG_RUNTIME_DIR", m_home.path());
-        g_opened.clear();
-    }
-
     static bool SendFromAnotherCopy(const QStringList& paths)
     {
         std::atomic<bool> done = false;

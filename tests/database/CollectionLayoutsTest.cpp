@@ -19,9 +19,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        m_db = std::make_unique<CCollectionDatabase>();
-        Prepare(*m_db);
-        ASSERT_TRUE(m_db->Connect()) << CCollectionDatabase::LastError().toStdString();
+        m_db = ConnectedDatabase();
+        ASSERT_TRUE(m_db->IsOpen());
     }
     void TearDown() override
     {

@@ -79,11 +79,17 @@ QString EngineTest::PostgresDatabase()
     return m_strPostgresDatabase;
 }
 
-std::unique_ptr<CCollectionDatabase> EngineTest::NewCollection()
+std::unique_ptr<CCollectionDatabase> EngineTest::ConnectedDatabase()
 {
     auto db = std::make_unique<CCollectionDatabase>();
     Prepare(*db);
     EXPECT_TRUE(db->Connect()) << CCollectionDatabase::LastError().toStdString();
+    return db;
+}
+
+std::unique_ptr<CCollectionDatabase> EngineTest::NewCollection()
+{
+    auto db = ConnectedDatabase();
     FieldLayout layout;
     GetFixedLayout(LAYOUT_8TEXT_2NUM_2DATE, &layout);
     EXPECT_TRUE(db->CreateSchema(layout)) << CCollectionDatabase::LastError().toStdString();

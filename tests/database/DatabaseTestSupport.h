@@ -34,6 +34,9 @@ protected:
     // Fills the connect members of `db` for the test's engine; skips nothing, fails the test
     // when the server cannot start.
     void Prepare(CCollectionDatabase& db, const QString& file = QStringLiteral("collection.db"));
+    // Prepared and connected, no schema yet; the test fails with the driver's error when it
+    // does not connect.
+    std::unique_ptr<CCollectionDatabase> ConnectedDatabase();
     // Prepared and connected, with the schema of the preselected layout.
     std::unique_ptr<CCollectionDatabase> NewCollection();
 

@@ -26,9 +26,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        m_db = std::make_unique<CCollectionDatabase>();
-        Prepare(*m_db);
-        ASSERT_TRUE(m_db->Connect()) << CCollectionDatabase::LastError().toStdString();
+        m_db = ConnectedDatabase();
+        ASSERT_TRUE(m_db->IsOpen());
         CFieldDesign design;
         design.Append(QStringLiteral("Title"), FIELD_TYPE_TEXT, 20, true);
         design.Append(QStringLiteral("Amount"), FIELD_TYPE_LONG, 0, false);

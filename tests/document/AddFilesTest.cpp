@@ -93,8 +93,7 @@ protected:
     }
     std::vector<std::int32_t> Ids(const QString& sql)
     {
-        std::vector<std::int32_t> ids;
-        EXPECT_TRUE(QueryIdentifiers(m_doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
+        std::vector<std::int32_t> ids = QueryIds(m_doc, sql);
         std::sort(ids.begin(), ids.end());
         return ids;
     }

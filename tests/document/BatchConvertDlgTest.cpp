@@ -2,13 +2,11 @@
 // values, the checks on OK in their order, the per-type memory, control states and folders.
 
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/document/SettingsScope.h"
 
 #include "app/KesApp.h"
 #include "document/BatchConvertDlg.h"
 #include "media/FolderDialog.h"
-
-#include "platform/registry/Profile.h"
-#include "platform/registry/Store.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -31,17 +29,14 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        theApp.m_profile.reset();
-        theApp.m_hUserKey = std::make_unique<platform::registry::Store>(m_dir.filePath(QStringLiteral("registry.conf")), false);
-        theApp.m_profile = std::make_unique<platform::registry::Profile>(*theApp.m_hUserKey, nullptr);
+        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
         m_target = m_dir.filePath(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(m_target));
     }
     void TearDown() override
     {
         CBatchConvertDlg::s_browse = [](QString& path, QWidget* owner) { return BrowseForFolder(path, owner); };
-        theApp.m_profile.reset();
-        theApp.m_hUserKey.reset();
+        m_settings.reset();
         DocumentTest::TearDown();
     }
     static int Stored(const char* name, int missing = -99)
@@ -64,6 +59,7 @@ protected:
         dlg->SetDlgItemText(CBatchConvertDlg::IDC_FOLDER, m_target);
         return dlg;
     }
+    std::unique_ptr<SettingsScope> m_settings;
     QString m_target;
 };
 

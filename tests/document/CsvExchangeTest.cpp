@@ -53,23 +53,7 @@ protected:
     {
         SetSearchFileChooser({});
         theApp.m_bAbort = false;
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
-    }
-    // A main window whose active window is a thumbnail window of the document, so that its
-    // selection counts.
-    void ActivateListWindow(CKesDoc* doc)
-    {
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(doc);
-        s_pTemplate->InitialUpdateFrame(frame, doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        ASSERT_EQ(m_frame->MDIGetActive(), frame);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
     }
     void Insert(CKesDoc* doc, int id, const QStringList& fields)
     {
@@ -104,15 +88,8 @@ protected:
         }
         return texts;
     }
-    Ids Query(CKesDoc* doc, const QString& sql)
-    {
-        Ids ids;
-        EXPECT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
-        return ids;
-    }
 
     CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     QString m_csv;
     QString m_strOfferedName;
 };
@@ -134,7 +111,7 @@ TEST_P(CsvExchangeTest, ExportWritesTheSelectedRecordsOrTheWholeList)
     EXPECT_EQ(lines[0], QByteArray("a,\"b\"\"c\",\"1,5\",") + QByteArray(values - 3, ',') + "\r");
     EXPECT_TRUE(lines[9].startsWith("r10,"));
 
-    ActivateListWindow(m_doc);
+    ASSERT_TRUE(ActivateListWindow(m_doc));
     m_doc->m_selection.AddRange(1, 1);
     m_doc->m_selection.AddRange(4, 5);
     m_doc->OnExportCsv();
@@ -180,8 +157,8 @@ TEST_P(CsvExchangeTest, TextsRoundTripThroughAFile)
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join('\n').toStdString();
     for (int column = 1; column <= 7; ++column)
         EXPECT_EQ(FieldTexts(m_doc, column, 2), FieldTexts(m_doc, column).mid(0, 2)) << column;
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{-1, -1}));
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2, 3, 4}));
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{-1, -1}));
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2, 3, 4}));
 }
 
 TEST_P(CsvExchangeTest, ImportReadsUtf8AndWindows1252Files)
@@ -212,8 +189,8 @@ TEST_P(CsvExchangeTest, APortfolioImportsIntoItsCollection)
     WriteCsv("one\r\ntwo\r\n");
     EXPECT_TRUE(best->CanImportCsv());
     best->OnImportCsv();
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2}));
-    EXPECT_TRUE(Query(m_doc, QStringLiteral("SELECT ID FROM KesP2ID")).empty());
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID")), (Ids{1, 2}));
+    EXPECT_TRUE(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesP2ID")).empty());
     EXPECT_EQ(FieldTexts(m_doc, 1), (QStringList{"one", "two"}));
     EXPECT_EQ(best->m_mainSet.GetCount(), 0);
 
@@ -258,7 +235,7 @@ TEST_P(CsvExchangeTest, AFailingRowGoesBackAloneAndStopsTheImport)
     EXPECT_TRUE(BoxTexts()[0].startsWith(LoadResourceString(IDS_IMPORT_KST_FAILED)));
     EXPECT_TRUE(BoxTexts()[0].contains(QStringLiteral("Line 400 ")));
     EXPECT_TRUE(BoxTexts()[0].contains(QStringLiteral("399 records")));
-    const Ids ids = Query(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID"));
+    const Ids ids = QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData ORDER BY ID"));
     ASSERT_EQ(ids.size(), 399u);
     EXPECT_EQ(ids.back(), 399);
     EXPECT_EQ(m_doc->m_mainSet.GetCount(), 399);
@@ -276,7 +253,7 @@ TEST_P(CsvExchangeTest, EscKeepsTheRowsImportedSoFar)
     const int imported = m_doc->ImportCsvFile(m_csv);
     m_doc->RemoveView(&view);
     EXPECT_EQ(imported, KES_CSV_BATCH_ROWS);
-    EXPECT_EQ(Query(m_doc, QStringLiteral("SELECT ID FROM KesData")).size(), size_t(KES_CSV_BATCH_ROWS));
+    EXPECT_EQ(QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesData")).size(), size_t(KES_CSV_BATCH_ROWS));
     EXPECT_EQ(view.added, KES_CSV_BATCH_ROWS);
     EXPECT_TRUE(BoxTexts().isEmpty());
 }

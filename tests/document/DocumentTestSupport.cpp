@@ -2,10 +2,12 @@
 
 #include "tests/support/OdbcSandbox.h"
 
+#include "database/DirectQuery.h"
 #include "document/RangeHint.h"
 #include "tests/support/PostgresServer.h"
 
 #include "app/KesApp.h"
+#include "app/MainFrm.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/ResourceManager.h"
@@ -13,6 +15,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMdiArea>
+
+#include <algorithm>
 
 namespace kes::test {
 
@@ -42,6 +47,17 @@ QStringList& RecordingView::Log()
     return log;
 }
 
+void RecordHintView::OnUpdate(platform::framework::View*, platform::framework::LPARAM, platform::framework::Object* pHint)
+{
+    if (const auto* h = dynamic_cast<const CRangeHint*>(pHint); h && h->kind != HINT_SELECTION_CHANGED)
+        hints.emplace_back(h->kind, h->first);
+}
+
+int RecordHintView::Count(int kind) const
+{
+    return int(std::count_if(hints.begin(), hints.end(), [&](const auto& h) { return h.first == kind; }));
+}
+
 void DocumentTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -68,11 +84,45 @@ void DocumentTest::SetUp()
 
 void DocumentTest::TearDown()
 {
+    for (auto& [doc, view] : m_hintViews)
+        doc->RemoveView(view.get());
+    m_hintViews.clear();
+    if (m_pMainFrame)
+        theApp.m_thumbViews.clear();
     // Every document goes before the application object does.
     theApp.CloseAllDocuments(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CKesDoc::SetDataSourceChooser({});
     platform::framework::SetMessageBoxHandler({});
+    if (m_pMainFrame) {
+        theApp.m_pMainWnd = nullptr;
+        delete m_pMainFrame;
+        m_pMainFrame = nullptr;
+    }
+}
+
+RecordHintView& DocumentTest::WatchRecordHints(CKesDoc* doc)
+{
+    m_hintViews.emplace_back(doc, std::make_unique<RecordHintView>());
+    doc->AddView(m_hintViews.back().second.get());
+    return *m_hintViews.back().second;
+}
+
+platform::framework::ChildFrame* DocumentTest::ActivateListWindow(CKesDoc* doc)
+{
+    m_pMainFrame = new CMainFrame;
+    if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME) || !m_pMainFrame->OnCreate())
+        return nullptr;
+    theApp.m_pMainWnd = m_pMainFrame;
+    auto* frame = s_pTemplate->CreateNewFrame(doc);
+    if (!frame)
+        return nullptr;
+    s_pTemplate->InitialUpdateFrame(frame, doc);
+    m_pMainFrame->MdiArea()->setActiveSubWindow(m_pMainFrame->MdiArea()->subWindowList().last());
+    if (m_pMainFrame->MDIGetActive() != frame)
+        return nullptr;
+    theApp.m_thumbViews.push_back(frame->GetActiveView());
+    return frame;
 }
 
 void DocumentTest::PrepareConnection(CKesDoc& doc, Engine engine)
@@ -119,6 +169,13 @@ CKesDoc* DocumentTest::Open(const QString& path)
 void DocumentTest::Exec(CKesDoc* doc, const QString& sql)
 {
     ASSERT_TRUE(doc->GetRootDatabase()->Execute(sql)) << sql.toStdString() << ": " << CCollectionDatabase::LastError().toStdString();
+}
+
+std::vector<std::int32_t> DocumentTest::QueryIds(CKesDoc* doc, const QString& sql)
+{
+    std::vector<std::int32_t> ids;
+    EXPECT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
+    return ids;
 }
 
 QStringList DocumentTest::BoxTexts() const

@@ -118,12 +118,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    Ids Query(const QString& sql)
-    {
-        Ids ids;
-        EXPECT_TRUE(QueryIdentifiers(m_doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
-        return ids;
-    }
+    Ids Query(const QString& sql) { return QueryIds(m_doc, sql); }
     QString Field(std::int32_t id, const QString& column)
     {
         CKesSet& set = m_doc->m_mainSet;

@@ -2,7 +2,7 @@
 #include "document/FileConversion.h"
 #include "document/KesDoc.h"
 #include "document/RangeHint.h"
-#include "tests/document/DocumentTestSupport.h"
+#include "tests/document/FileCommandTest.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include "app/KesApp.h"
@@ -127,30 +127,12 @@ TEST(FileConversionRules, ColourConversionOnlyWhenTheDepthDrops)
 
 // ---- the command on a collection ------------------------------------------------------------
 
-class FileConversionTest : public kes::test::DocumentTest {
+class FileConversionTest : public kes::test::FileCommandTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        m_doc = Open(CreateCollection(kes::test::Engine::SQLite));
-        ASSERT_TRUE(m_doc);
-        m_src = m_dir.filePath(QStringLiteral("src"));
-        m_dst = m_dir.filePath(QStringLiteral("dst"));
-        ASSERT_TRUE(QDir().mkpath(m_src) && QDir().mkpath(m_dst));
-        fw::SetMessageBoxHandler([this](const fw::MessageBoxRequest& r) {
-            m_boxes.push_back(r);
-            if (m_onBox)
-                m_onBox(r);
-            return m_answers.isEmpty() ? m_nAnswer : m_answers.takeFirst();
-        });
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(m_doc);
-        s_pTemplate->InitialUpdateFrame(frame, m_doc);
-        m_sub = m_frame->MdiArea()->subWindowList().last();
-        m_frame->MdiArea()->setActiveSubWindow(m_sub);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
+        FileCommandTest::SetUp();
+        m_sub = m_pMainFrame->MdiArea()->subWindowList().last();
         CKesDoc::ExportScript script;
         script.settings = [this](BatchConversionSettings& settings) {
             settings = m_settings;
@@ -164,10 +146,7 @@ protected:
     void TearDown() override
     {
         CKesDoc::SetExportScript({});
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     // A catalogued picture (a PNG of the size); its record.
     std::int32_t Catalogue(const QString& name, int width = 64, int height = 48)
@@ -188,27 +167,16 @@ protected:
             m_doc->m_selection.m_nCurrent = position;
         }
     }
-    QString Location(std::int32_t id)
-    {
-        QString location, volume;
-        EXPECT_TRUE(m_doc->m_mainSet.ReadPath(id, location, volume));
-        return location;
-    }
     static int Format(const QString& path)
     {
         img::FileInformation info;
         return img::FileInfo(path, info) == 0 ? info.format : -1;
     }
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     // Answers the confirm-all questions with these buttons, in order, keeping their texts.
     void AnswerQuestions(std::deque<int> buttons)
     {
         m_buttons = std::move(buttons);
-        auto* timer = new QTimer(m_frame);
+        auto* timer = new QTimer(m_pMainFrame);
         QObject::connect(timer, &QTimer::timeout, timer, [this] {
             auto* dialog = qobject_cast<CConfirmAllDlg*>(QApplication::activeModalWidget());
             if (!dialog || m_buttons.empty())
@@ -224,16 +192,9 @@ protected:
     {
         return int(kes::test::RecordingView::Log().filter(QStringLiteral(":%1").arg(HINT_RECORD_CHANGED)).size());
     }
-    QString Src(const QString& name) const { return m_src + QLatin1Char('/') + name; }
-    QString Dst(const QString& name) const { return m_dst + QLatin1Char('/') + name; }
 
     BatchConversionSettings m_settings;  // what the settings dialog gives
-    CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     QMdiSubWindow* m_sub = nullptr;  // the collection's thumbnail window
-    QString m_src, m_dst;
-    QList<int> m_answers;
-    std::function<void(const fw::MessageBoxRequest&)> m_onBox;
     std::deque<int> m_buttons;
     QStringList m_questions;
 };
@@ -495,7 +456,7 @@ TEST_F(FileConversionTest, ExportsTakeTheListAndOpenTheStartPage)
     EXPECT_EQ(cardIds, (std::vector<std::int32_t>{c, a}));
     EXPECT_TRUE(standalone);
 
-    m_frame->MdiArea()->setActiveSubWindow(m_sub);
+    m_pMainFrame->MdiArea()->setActiveSubWindow(m_sub);
     Select({b, a});
     m_doc->OnWebExport();
     EXPECT_EQ(wizardIds, (std::vector<std::int32_t>{a, b}));  // list order

@@ -24,14 +24,7 @@ protected:
         DocumentTest::SetUp();
         m_doc = Open(CreateCollection(kes::test::Engine::SQLite));
         ASSERT_TRUE(m_doc);
-        // A thumbnail window of the document is active, so that its selection counts.
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(m_doc);
-        s_pTemplate->InitialUpdateFrame(frame, m_doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
+        ASSERT_TRUE(ActivateListWindow(m_doc));
         m_a = m_doc->AddNewRecords(2);
         ASSERT_GT(m_a, 0);
         m_b = m_a + 1;
@@ -40,10 +33,7 @@ protected:
     void TearDown() override
     {
         CKesDoc::SetFileDialogScript({});
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     int Col(CKesDoc* doc, const char* name) { return doc->m_mainSet.FindColumn(QString::fromLatin1(name)); }
     // Sets Field1..Field3 and the description of a record.
@@ -79,7 +69,6 @@ protected:
         m_doc->OnCopyRecord();
     }
     CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     std::int32_t m_a = 0, m_b = 0;
 };
 

@@ -35,17 +35,6 @@ using Ids = std::vector<std::int32_t>;
 
 namespace {
 
-class HintView : public platform::framework::View {
-public:
-    void OnUpdate(platform::framework::View*, platform::framework::LPARAM, platform::framework::Object* pHint) override
-    {
-        if (const auto* h = dynamic_cast<const CRangeHint*>(pHint); h && h->kind != HINT_SELECTION_CHANGED)
-            hints.emplace_back(h->kind, h->first);
-    }
-    int Count(int kind) const { return int(std::count_if(hints.begin(), hints.end(), [&](auto& h) { return h.first == kind; })); }
-    Hints hints;
-};
-
 // Two collections: "here" with portfolio "Best" (PID 1, holding record 1) and records 1..2,
 // and "there" with records 1..3 carrying a keyword.
 class KesDocCopyTest : public DocumentTest, public ::testing::WithParamInterface<Engine> {
@@ -78,9 +67,6 @@ protected:
     {
         SetFieldMapScript({});
         CKesDoc::SetFieldLabelsRunner({});
-        for (auto& [doc, view] : m_watched)
-            doc->RemoveView(view.get());
-        m_watched.clear();
         DocumentTest::TearDown();
     }
     // A new collection; the second one on PostgreSQL in a database of its own.
@@ -103,23 +89,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return path;
     }
-    HintView& Watch(CKesDoc* doc)
-    {
-        m_watched.emplace_back(doc, std::make_unique<HintView>());
-        doc->AddView(m_watched.back().second.get());
-        return *m_watched.back().second;
-    }
-    Ids Query(CKesDoc* doc, const QString& sql)
-    {
-        Ids ids;
-        EXPECT_TRUE(QueryIdentifiers(doc->GetRootDatabase(), sql, &ids)) << sql.toStdString();
-        return ids;
-    }
 
     CKesDoc* m_here = nullptr;
     CKesDoc* m_there = nullptr;
     int m_nMappings = 0;
-    std::vector<std::pair<CKesDoc*, std::unique_ptr<HintView>>> m_watched;
 };
 
 }  // namespace
@@ -128,7 +101,7 @@ TEST_P(KesDocCopyTest, ACopyAsksOnceAndReachesTheWindowsOfTheCollection)
 {
     CKesDoc* best = Open(m_here->GetPathName() + QStringLiteral("(Portfolio Best)"));
     ASSERT_TRUE(best);
-    HintView& view = Watch(m_here);
+    RecordHintView& view = WatchRecordHints(m_here);
     m_here->m_selection.AddRange(0, 0);
 
     Ids out;
@@ -136,8 +109,8 @@ TEST_P(KesDocCopyTest, ACopyAsksOnceAndReachesTheWindowsOfTheCollection)
     EXPECT_EQ(out, (Ids{3, 4}));
     EXPECT_EQ(BoxTexts(), QStringList{FormatString(IDS_CONFIRM_COPY_RECORDS, 2, m_there->GetPathName(), m_here->GetPathName())});
     EXPECT_EQ(m_nMappings, 1);
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{7, 7}));
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT ID FROM KesK2ID ORDER BY ID")), (Ids{3, 4}));
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT TAGS FROM KesData WHERE ID > 2")), (Ids{7, 7}));
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT ID FROM KesK2ID ORDER BY ID")), (Ids{3, 4}));
     EXPECT_EQ(m_here->m_mainSet.GetCount(), 4);
     EXPECT_EQ(view.hints, (Hints{{HINT_RECORD_ADDED, 3}, {HINT_MAKE_CURRENT, 3}, {HINT_RECORD_ADDED, 4}, {HINT_MAKE_CURRENT, 4},
                                  {HINT_RELOAD_ALL, -1}}));
@@ -154,17 +127,17 @@ TEST_P(KesDocCopyTest, ACopyAsksOnceAndReachesTheWindowsOfTheCollection)
     m_nAnswer = platform::framework::IDNO;
     EXPECT_FALSE(m_here->CopyRecordsBetweenDocuments(m_there, {2}, out));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT COUNT(*) FROM KesData")), Ids{4});
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT COUNT(*) FROM KesData")), Ids{4});
 }
 
 TEST_P(KesDocCopyTest, RecordsOfAnotherCollectionAreCopiedThenAppendedToThePortfolio)
 {
     CKesDoc* best = Open(m_here->GetPathName() + QStringLiteral("(Portfolio Best)"));
     ASSERT_TRUE(best);
-    HintView& inBest = Watch(best);
+    RecordHintView& inBest = WatchRecordHints(best);
     EXPECT_TRUE(best->AddIdsToPortfolio(m_there, {2, 3}, false));
     EXPECT_EQ(BoxTexts(), QStringList{FormatString(IDS_CONFIRM_COPY_RECORDS, 2, m_there->GetPathName(), m_here->GetPathName())});
-    EXPECT_EQ(Query(m_here, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = 1 ORDER BY SEQNO")), (Ids{1, 3, 4}));
+    EXPECT_EQ(QueryIds(m_here, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = 1 ORDER BY SEQNO")), (Ids{1, 3, 4}));
     EXPECT_EQ(best->m_mainSet.GetCount(), 3);
     EXPECT_EQ(best->m_mainSet.GetIDAt(2), 4);
     // The portfolio window hears of the records twice: arriving in the collection, then here.
@@ -176,8 +149,8 @@ TEST_P(KesDocCopyTest, FieldLabelsAreStoredTogetherAndEveryWindowHears)
 {
     CKesDoc* best = Open(m_here->GetPathName() + QStringLiteral("(Portfolio Best)"));
     ASSERT_TRUE(best);
-    HintView& inBest = Watch(best);
-    HintView& inHere = Watch(m_here);
+    RecordHintView& inBest = WatchRecordHints(best);
+    RecordHintView& inHere = WatchRecordHints(m_here);
     const int field1 = m_here->m_mainSet.FindColumn(QStringLiteral("Field1"));
     CKesDoc::SetFieldLabelsRunner([&](CKesDoc* collection) {
         EXPECT_EQ(collection, m_here);

@@ -1,7 +1,7 @@
 #include "document/KesDoc.h"
 #include "document/RenameFileDlg.h"
 #include "media/PreviewFileDialog.h"
-#include "tests/document/DocumentTestSupport.h"
+#include "tests/document/FileCommandTest.h"
 #include "tests/media/MediaTestSupport.h"
 
 #include "app/KesApp.h"
@@ -36,39 +36,20 @@ public slots:
     void Open(const QUrl& url) { urls << url; }
 };
 
-class KesDocFilesTest : public kes::test::DocumentTest {
+class KesDocFilesTest : public kes::test::FileCommandTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        // The desktop's trash below the test's folder.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data"))));
-        m_doc = Open(CreateCollection(kes::test::Engine::SQLite));
-        ASSERT_TRUE(m_doc);
-        m_src = m_dir.filePath(QStringLiteral("src"));
-        m_dst = m_dir.filePath(QStringLiteral("dst"));
-        ASSERT_TRUE(QDir().mkpath(m_src) && QDir().mkpath(m_dst));
-        fw::SetMessageBoxHandler([this](const fw::MessageBoxRequest& r) {
-            m_boxes.push_back(r);
-            return m_answers.isEmpty() ? m_nAnswer : m_answers.takeFirst();
-        });
-        // A thumbnail window of the document is active, so that its selection counts.
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(m_doc);
-        s_pTemplate->InitialUpdateFrame(frame, m_doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
+        FileCommandTest::SetUp();
     }
     void TearDown() override
     {
         CKesDoc::SetFileDialogScript({});
         platform::shell::SetDefaultApplicationLookup(nullptr);
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     // A catalogued picture; its record.
     std::int32_t Catalogue(const QString& name)
@@ -78,12 +59,6 @@ protected:
         const std::int32_t id = m_doc->AddImageFile(path, -1, false, false, false);
         EXPECT_GT(id, 0) << m_doc->m_strAddError.toStdString();
         return id;
-    }
-    QString Location(std::int32_t id)
-    {
-        QString location, volume;
-        EXPECT_TRUE(m_doc->m_mainSet.ReadPath(id, location, volume));
-        return location;
     }
     void Select(std::initializer_list<std::int32_t> ids)
     {
@@ -106,19 +81,7 @@ protected:
         };
         CKesDoc::SetFileDialogScript(script);
     }
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     static qint64 ModTime(const QString& path) { return QFileInfo(path).lastModified().toMSecsSinceEpoch(); }
-    QString Dst(const QString& name) const { return m_dst + QLatin1Char('/') + name; }
-    QString Src(const QString& name) const { return m_src + QLatin1Char('/') + name; }
-
-    CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
-    QString m_src, m_dst;
-    QList<int> m_answers;  // answers of the next boxes, in order; then m_nAnswer
 };
 
 }  // namespace

@@ -71,15 +71,8 @@ protected:
         DocumentTest::SetUp();
         m_doc = Open(CreateCollection(GetParam()));
         ASSERT_TRUE(m_doc);
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        // A thumbnail window of the document is active, so that its selection counts.
-        auto* frame = s_pTemplate->CreateNewFrame(m_doc);
-        s_pTemplate->InitialUpdateFrame(frame, m_doc);
-        m_list = m_frame->MdiArea()->subWindowList().last();
-        m_frame->MdiArea()->setActiveSubWindow(m_list);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
+        ASSERT_TRUE(ActivateListWindow(m_doc));
+        m_list = m_pMainFrame->MdiArea()->subWindowList().last();
         m_src = m_dir.filePath(QStringLiteral("src"));
         ASSERT_TRUE(QDir().mkpath(m_src));
         RecordingView::Log().clear();
@@ -87,10 +80,7 @@ protected:
     void TearDown() override
     {
         CKesDoc::SetToolDialogRunner({});
-        theApp.m_thumbViews.clear();
         DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
     }
     // Blank records 1..n with a text in Field1.
     void Records(int n)
@@ -142,7 +132,6 @@ protected:
     }
 
     CKesDoc* m_doc = nullptr;
-    CMainFrame* m_frame = nullptr;
     QMdiSubWindow* m_list = nullptr;
     QString m_src;
 };
@@ -273,7 +262,7 @@ TEST_P(KesDocToolsTest, RotationTurnsTheSelectionOrTheRecordWindowsRecordAndMark
     m_doc->m_nWindowRecord = 4;
     auto* frame = recordTemplate.CreateNewFrame(m_doc);
     recordTemplate.InitialUpdateFrame(frame, m_doc);
-    m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
+    m_pMainFrame->MdiArea()->setActiveSubWindow(m_pMainFrame->MdiArea()->subWindowList().last());
     Select({0, 1, 2}, 0);
     EXPECT_EQ(checked(), (std::vector<int>{1, 0, 0, 0}));
     EXPECT_TRUE(m_doc->SetRotation(270));

@@ -3,6 +3,7 @@
 // nothing left behind.
 
 #include "DocumentTestSupport.h"
+#include "tests/media/MediaTestSupport.h"
 
 #include "document/FieldMapDlg.h"
 #include "platform/framework/FormatMessage.h"
@@ -42,14 +43,8 @@ protected:
     {
         DocumentTest::SetUp();
         m_old = m_dir.filePath(QStringLiteral("Old.col"));
-        QFile old(m_old);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an old collection");
-        old.close();
-        QFile source(m_dir.filePath(QStringLiteral("source.kst")));
-        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-        source.write(OneRecord());
-        source.close();
+        ASSERT_TRUE(WriteBytes(m_old, "an old collection"));
+        ASSERT_TRUE(WriteBytes(m_dir.filePath(QStringLiteral("source.kst")), OneRecord()));
         m_log = m_dir.filePath(QStringLiteral("converter.log"));
         // The user's data source "Orn Access" exists, as it does after the program's first start.
         CreateCollection(Engine::SQLite, QStringLiteral("first"));
@@ -113,10 +108,7 @@ TEST_F(OldCollectionTest, TheConverterIsWaitedForAndNothingIsLeftBehind)
 {
     Converter(0);
     const QString database = m_dir.filePath(QStringLiteral("Old.db"));
-    QFile stale(database);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("not a database");
-    stale.close();
+    ASSERT_TRUE(WriteBytes(database, "not a database"));
 
     CKesDoc* doc = Open(m_old);
     ASSERT_TRUE(doc) << BoxTexts().join('\n').toStdString();
@@ -154,10 +146,7 @@ TEST_F(OldCollectionTest, NoToAReplacementKeepsTheFiles)
 {
     Converter(0);
     const QString collection = m_dir.filePath(QStringLiteral("Old.kes"));
-    QFile existing(collection);
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("keep me");
-    existing.close();
+    ASSERT_TRUE(WriteBytes(collection, "keep me"));
     // Yes to converting, No to replacing the collection file.
     platform::framework::SetMessageBoxHandler([this](const platform::framework::MessageBoxRequest& r) {
         m_boxes.push_back(r);

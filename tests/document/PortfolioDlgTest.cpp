@@ -82,10 +82,7 @@ protected:
     }
     std::vector<std::int32_t> Members(std::int32_t pid)
     {
-        std::vector<std::int32_t> ids;
-        EXPECT_TRUE(QueryIdentifiers(m_c->GetRootDatabase(),
-                                     QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = %1 ORDER BY SEQNO").arg(pid), &ids));
-        return ids;
+        return QueryIds(m_c, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = %1 ORDER BY SEQNO").arg(pid));
     }
     static std::vector<bool> Buttons(const CPortfolioDlg& dlg)
     {

@@ -25,17 +25,6 @@ using Hints = std::vector<std::pair<int, int>>;
 
 namespace {
 
-// Records the kind and first record of every hint but selection changes.
-class HintView : public platform::framework::View {
-public:
-    void OnUpdate(platform::framework::View*, platform::framework::LPARAM, platform::framework::Object* pHint) override
-    {
-        if (const auto* h = dynamic_cast<const CRangeHint*>(pHint); h && h->kind != HINT_SELECTION_CHANGED)
-            hints.emplace_back(h->kind, h->first);
-    }
-    Hints hints;
-};
-
 // A collection of records 1..5, each with a thumbnail, a location, a description and a
 // keyword; portfolio "Best" (PID 1) holds 2 and 4, portfolio "Other" (PID 2) holds 4.
 class RecordsTest : public DocumentTest, public ::testing::WithParamInterface<Engine> {
@@ -63,51 +52,19 @@ protected:
         ASSERT_TRUE(m_c->m_mainSet.Open());
         m_nAnswer = platform::framework::IDYES;
     }
-    void TearDown() override
-    {
-        for (auto& [doc, view] : m_watched)
-            doc->RemoveView(view.get());
-        m_watched.clear();
-        theApp.m_thumbViews.clear();
-        DocumentTest::TearDown();
-        theApp.m_pMainWnd = nullptr;
-        delete m_frame;
-    }
     CKesDoc* Portfolio(const char* name)
     {
         return Open(m_path + QStringLiteral("(Portfolio %1)").arg(QLatin1String(name)));
     }
-    HintView& Watch(CKesDoc* doc)
-    {
-        m_watched.emplace_back(doc, std::make_unique<HintView>());
-        doc->AddView(m_watched.back().second.get());
-        return *m_watched.back().second;
-    }
     std::vector<std::int32_t> Ids(const QString& sql)
     {
-        std::vector<std::int32_t> ids;
-        EXPECT_TRUE(QueryIdentifiers(m_c->GetRootDatabase(), sql, &ids)) << sql.toStdString();
+        std::vector<std::int32_t> ids = QueryIds(m_c, sql);
         std::sort(ids.begin(), ids.end());
         return ids;
-    }
-    // A main window whose active window is a thumbnail window of the document, so that its
-    // selection counts.
-    void ActivateListWindow(CKesDoc* doc)
-    {
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME) && m_frame->OnCreate());
-        theApp.m_pMainWnd = m_frame;
-        auto* frame = s_pTemplate->CreateNewFrame(doc);
-        s_pTemplate->InitialUpdateFrame(frame, doc);
-        m_frame->MdiArea()->setActiveSubWindow(m_frame->MdiArea()->subWindowList().last());
-        ASSERT_EQ(m_frame->MDIGetActive(), frame);
-        theApp.m_thumbViews.push_back(frame->GetActiveView());
     }
 
     QString m_path;
     CKesDoc* m_c = nullptr;
-    CMainFrame* m_frame = nullptr;
-    std::vector<std::pair<CKesDoc*, std::unique_ptr<HintView>>> m_watched;
 };
 
 const std::vector<std::int32_t> kAll{1, 2, 3, 4, 5};
@@ -122,7 +79,7 @@ TEST_P(RecordsTest, NewRecordsFollowTheHighestAndArriveCurrent)
     m_c->FillCacheEntry(m_c->FindCacheSlot(5, true), 5, new DIB, nullptr);
     ASSERT_TRUE(m_c->FindCacheSlot(5, false));
 
-    HintView& view = Watch(m_c);
+    RecordHintView& view = WatchRecordHints(m_c);
     EXPECT_EQ(m_c->AddNewRecords(3), 5);
     EXPECT_FALSE(m_c->FindCacheSlot(5, false));
     EXPECT_EQ(m_c->m_mainSet.GetCount(), 7);
@@ -142,7 +99,7 @@ TEST_P(RecordsTest, NewRecordOfAPortfolioJoinsTheCollectionAndEndsThePortfolio)
     CKesDoc* best = Portfolio("Best");
     CKesDoc* other = Portfolio("Other");
     ASSERT_TRUE(best && other);
-    HintView& inBest = Watch(best);
+    RecordHintView& inBest = WatchRecordHints(best);
     best->NewRecord();
 
     EXPECT_EQ(Ids(QStringLiteral("SELECT ID FROM KesData")), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
@@ -160,7 +117,7 @@ TEST_P(RecordsTest, WithoutAListWindowTheCurrentRecordAloneIsDeleted)
 {
     m_c->m_selection.AddRange(0, 3);  // counts as empty: no thumbnail or grid window is active
     m_c->m_selection.SetCurrent(2);
-    HintView& view = Watch(m_c);
+    RecordHintView& view = WatchRecordHints(m_c);
 
     m_nAnswer = platform::framework::IDNO;
     EXPECT_FALSE(m_c->DeleteSelectedRecords(true));
@@ -192,8 +149,8 @@ TEST_P(RecordsTest, WithoutAListWindowTheCurrentRecordAloneIsDeleted)
 
 TEST_P(RecordsTest, SelectedRecordsGoInListOrderAndEscDeletesNothing)
 {
-    ActivateListWindow(m_c);
-    HintView& view = Watch(m_c);
+    ASSERT_TRUE(ActivateListWindow(m_c));
+    RecordHintView& view = WatchRecordHints(m_c);
     m_c->m_selection.AddRange(3, 4);
     m_c->m_selection.AddRange(0, 0);
     ASSERT_EQ(m_c->m_selection.Count(), 3);
@@ -227,7 +184,7 @@ TEST_P(RecordsTest, DeletingInAPortfolioDetachesOnly)
     CKesDoc* other = Portfolio("Other");
     ASSERT_TRUE(best && other);
     best->m_selection.SetCurrent(1);  // record 4
-    HintView& view = Watch(best);
+    RecordHintView& view = WatchRecordHints(best);
     EXPECT_TRUE(best->DeleteSelectedRecords(true));
     EXPECT_EQ(BoxTexts(), QStringList{FormatString(IDS_CONFIRM_DETACH, 1)});
     EXPECT_EQ(Ids(QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = 1")), std::vector<std::int32_t>{2});
@@ -247,7 +204,7 @@ TEST_P(RecordsTest, AppendedToAPortfolioOnceAndAtItsEnd)
 {
     CKesDoc* best = Portfolio("Best");
     ASSERT_TRUE(best);
-    HintView& view = Watch(best);
+    RecordHintView& view = WatchRecordHints(best);
 
     // 4 is in already; 5 is named twice.
     EXPECT_TRUE(best->AddIdsToPortfolio(m_c, {5, 4, 1, 5}, false));

@@ -6,8 +6,9 @@
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
 #include "views/ReportTemplate.h"
+#include "tests/document/SettingsScope.h"
+#include "tests/views/ReportOwner.h"
 
-#include "platform/registry/Profile.h"
 #include "platform/registry/Store.h"
 
 #include <QDir>
@@ -24,42 +25,12 @@ namespace {
 const char* const kNames[] = {"_TITLE", "_HEADER", "_FOOTER", "_FONT", "_HEADER_LOC", "_FOOTER_LOC", "_TITLESIZE", "_COLSIZE",
                               "_HFSIZE", "_DATSIZE", "_PAPERSIZE", "_LMARGIN", "_TMARGIN", "_LINES", "_COLW", "_FIELDS"};
 
-struct Owner {
-    QString title, header, footer, font;
-    int headerLoc = 0, footerLoc = 0, titleSize = 0, colSize = 0, hfSize = 0, dataSize = 0;
-    int paperWidth = 0, leftMargin = 0, topMargin = 0, lines = 0, columnWidth = 0;
-    std::vector<int> columns;
-    bool operator==(const Owner&) const = default;
-};
-
-void Bind(CReportTemplate& t, Owner& o, CKesDoc* doc)
-{
-    t.m_pTitle = &o.title;
-    t.m_pHeader = &o.header;
-    t.m_pFooter = &o.footer;
-    t.m_pFont = &o.font;
-    t.m_pHeaderLoc = &o.headerLoc;
-    t.m_pFooterLoc = &o.footerLoc;
-    t.m_pTitleSize = &o.titleSize;
-    t.m_pColSize = &o.colSize;
-    t.m_pHFSize = &o.hfSize;
-    t.m_pDataSize = &o.dataSize;
-    t.m_pPaperWidth = &o.paperWidth;
-    t.m_pLeftMargin = &o.leftMargin;
-    t.m_pTopMargin = &o.topMargin;
-    t.m_pLines = &o.lines;
-    t.m_pColumnWidth = &o.columnWidth;
-    t.m_pDoc = doc;
-    t.m_pColumns = &o.columns;
-}
-
 struct Fixture {
     QTemporaryDir dir;
     CKesDoc doc;
+    kes::test::SettingsScope settings{dir.filePath(QStringLiteral("registry.conf"))};
     Fixture()
     {
-        theApp.m_hUserKey = std::make_unique<platform::registry::Store>(dir.filePath(QStringLiteral("registry.conf")), false);
-        theApp.m_profile = std::make_unique<platform::registry::Profile>(*theApp.m_hUserKey, nullptr);
         for (int i = 0; i < 20; ++i)
             doc.m_mainSet.m_columns.push_back(std::make_unique<CColumnInfo>());
     }
@@ -95,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     CReportTemplate t;
-    Owner owner;
-    Bind(t, owner, &fixture->doc);
+    kes::test::ReportOwner owner;
+    owner.Bind(t, &fixture->doc);
     const int answer = t.LoadTemplate(QStringLiteral("fuzz"));
     if (answer != 1 && answer != 2)
         std::abort();
@@ -107,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     if (t.SaveTemplate(QStringLiteral("fuzz")) != 1)
         std::abort();
-    const Owner saved = owner;
+    const kes::test::ReportOwner saved = owner;
     if (!saved.columns.empty() && (t.LoadTemplate(QStringLiteral("fuzz")) != 1 || !(owner == saved)))
         std::abort();
     return 0;

@@ -2,7 +2,7 @@
 // dialog driven through its controls, the medium's limit, the text dialog's choices, and the
 // card dialog standalone and embedded.
 
-#include "SiteTestSupport.h"
+#include "CardRecordsTest.h"
 
 #include "database/KesSet.h"
 #include "output/MavDlg.h"
@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 namespace fw = platform::framework;
-using kes::test::SiteTest;
+using kes::test::CardRecordsTest;
 
 TEST(MavDlg, CounterGoesIntoThePathByTheEnginesDigitRule)
 {
@@ -73,27 +73,13 @@ TEST(MavImageDlg, GridChoicesScreensAndMedia)
 
 namespace {
 
-class CardDialogTest : public SiteTest {
+class CardDialogTest : public CardRecordsTest {
 protected:
     void SetUp() override
     {
-        SiteTest::SetUp();
-        fw::SetMessageBoxHandler([this](const fw::MessageBoxRequest& r) {
-            m_messages << r.text;
-            return m_nAnswer;
-        });
+        CardRecordsTest::SetUp();
         Exec(QStringLiteral("UPDATE KesData SET FileName = 'a-rather-long-file-name.jpg' WHERE ID = 1"));
-        m_set = std::make_unique<CKesSet>(m_db.get());
-        ASSERT_TRUE(m_set->Open(platform::odbc::OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData")));
-        m_ids.RemoveAll();
-        for (int id : {1, 2, 3})
-            m_ids.Add(id);
-    }
-    void TearDown() override
-    {
-        fw::SetMessageBoxHandler({});
-        m_set.reset();
-        SiteTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(OpenCardRecords());
     }
 
     // Runs `run` while `drive` works the modal dialog it opens.
@@ -116,11 +102,6 @@ protected:
         edit->setText(text);
         emit edit->editingFinished();
     }
-
-    std::unique_ptr<CKesSet> m_set;
-    CRecordIDList m_ids;
-    QStringList m_messages;
-    int m_nAnswer = fw::IDOK;
 };
 
 // Writes a small fixed block per record, so a card is made quickly.

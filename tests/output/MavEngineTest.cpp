@@ -3,7 +3,7 @@
 // fitting loop, the prepared state after failures, and the messages of records that cannot go
 // on a card.
 
-#include "SiteTestSupport.h"
+#include "CardRecordsTest.h"
 
 #include "database/KesSet.h"
 #include "output/MavEngine.h"
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace fw = platform::framework;
-using kes::test::SiteTest;
+using kes::test::CardRecordsTest;
 
 TEST(MavFont, TextRoundTripAndTheFourteenItemRule)
 {
@@ -122,32 +122,15 @@ protected:
     }
 };
 
-class MavCardTest : public SiteTest {
+class MavCardTest : public CardRecordsTest {
 protected:
     void SetUp() override
     {
-        SiteTest::SetUp();
-        fw::SetMessageBoxHandler([this](const fw::MessageBoxRequest& r) {
-            m_messages << r.text;
-            return fw::IDYES;
-        });
-        m_set = std::make_unique<CKesSet>(m_db.get());
-        ASSERT_TRUE(m_set->Open(platform::odbc::OpenType::Snapshot, QStringLiteral("SELECT * FROM KesData")));
-        m_ids.RemoveAll();
-        for (int id : {1, 2, 3})
-            m_ids.Add(id);
-    }
-    void TearDown() override
-    {
-        fw::SetMessageBoxHandler({});
-        m_set.reset();
-        SiteTest::TearDown();
+        CardRecordsTest::SetUp();
+        m_nAnswer = fw::IDYES;
+        ASSERT_NO_FATAL_FAILURE(OpenCardRecords());
     }
     QString CardPath(const QString& name) const { return m_home.filePath(name); }
-
-    std::unique_ptr<CKesSet> m_set;
-    CRecordIDList m_ids;
-    QStringList m_messages;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/platform/media/MovieFixture.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "document/RangeHint.h"
@@ -53,13 +54,11 @@ QImage ThreeBands()
     return image;
 }
 
-class FullViewTest : public DocumentTest {
+class FullViewTest : public SettingsFolderTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsFolderTest::SetUp();
         theApp.m_bDarkBackground = false;
         theApp.SetColors();
         theApp.LoadSharedResources();
@@ -72,8 +71,7 @@ protected:
     {
         theApp.m_pFullTemplate = nullptr;
         CFullView::s_mainClientSize = {};
-        DocumentTest::TearDown();
-        m_settings.reset();
+        SettingsFolderTest::TearDown();
     }
     QString Picture(const QString& name, const QImage& image)
     {
@@ -119,7 +117,6 @@ protected:
     }
     static QColor At(const QImage& grab, QPoint p) { return grab.pixelColor(p); }
 
-    std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<DocTemplate> m_template;
     CKesDoc* m_doc = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/ReportOwner.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "app/MainFrm.h"
@@ -67,13 +69,11 @@ TEST(GridLayoutTest, StoredLayoutGivesEachVisibleFieldOnce)
         EXPECT_EQ(CGridFrame::StoredColumns(c.order, c.widths, 6, visible), c.expected) << c.name;
 }
 
-class GridViewTest : public DocumentTest {
+class GridViewTest : public SettingsFolderTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsFolderTest::SetUp();
         theApp.m_bDarkBackground = false;
         theApp.m_bScaleFont = false;
         theApp.SetColors();
@@ -83,8 +83,7 @@ protected:
     void TearDown() override
     {
         CGridView::s_askRecordNumber = {};
-        DocumentTest::TearDown();
-        m_settings.reset();
+        SettingsFolderTest::TearDown();
     }
     bool MakeCollection(int count)
     {
@@ -117,27 +116,9 @@ protected:
     // The last report settings of the collection.
     void StoreReport(const std::function<void(CReportTemplate&)>& change)
     {
-        QString title, header, footer, font;
-        int hl = 1, fl = 1, ts = 0, cs = 0, hs = 0, ds = 0, pw = 0, lm = 0, tm = 0, lines = 0, cw = 0;
-        std::vector<int> columns;
+        ReportOwner owner;
         CReportTemplate t;
-        t.m_pTitle = &title;
-        t.m_pHeader = &header;
-        t.m_pFooter = &footer;
-        t.m_pFont = &font;
-        t.m_pHeaderLoc = &hl;
-        t.m_pFooterLoc = &fl;
-        t.m_pTitleSize = &ts;
-        t.m_pColSize = &cs;
-        t.m_pHFSize = &hs;
-        t.m_pDataSize = &ds;
-        t.m_pPaperWidth = &pw;
-        t.m_pLeftMargin = &lm;
-        t.m_pTopMargin = &tm;
-        t.m_pLines = &lines;
-        t.m_pColumnWidth = &cw;
-        t.m_pColumns = &columns;
-        t.m_pDoc = m_doc;
+        owner.Bind(t, m_doc);
         t.SetDefaults();
         change(t);
         ASSERT_EQ(t.SaveLast(), 1);
@@ -163,7 +144,6 @@ protected:
         theApp.WriteProfileInt(s, QStringLiteral("CollateList"), collate);
     }
 
-    std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<DocTemplate> m_template;
     QString m_path;
     CKesDoc* m_doc = nullptr;

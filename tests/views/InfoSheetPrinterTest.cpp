@@ -4,6 +4,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "views/InfoSheetPrinter.h"
@@ -45,22 +46,16 @@ std::vector<int> WordNumbers(const QString& text)
     return numbers;
 }
 
-class InfoSheetTest : public DocumentTest {
+class InfoSheetTest : public SettingsStoreTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsStoreTest::SetUp();
         theApp.m_nThumbSize = 64;
         theApp.m_bThumbLabels = false;
         theApp.SetColors();
         m_template = std::make_unique<DocTemplate>(
             13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CThumbView; });
-    }
-    void TearDown() override
-    {
-        DocumentTest::TearDown();
-        m_settings.reset();
     }
 
     // Records 1..texts.size() with thumbnails; record i has long text texts[i - 1], keywords
@@ -124,7 +119,6 @@ protected:
         return PdfPageTexts(pdf);
     }
 
-    std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<DocTemplate> m_template;
     CKesDoc* m_doc = nullptr;
     QString m_strTitleLabel, m_strHiddenLabel, m_strTextLabel;

@@ -4,6 +4,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/EditCtrl.h"
 #include "app/KesApp.h"
@@ -26,19 +27,13 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 
-class PrintDialogsTest : public DocumentTest {
+class PrintDialogsTest : public SettingsStoreTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsStoreTest::SetUp();
         theApp.m_nPrintThumbsW = 4;
         theApp.m_nPrintThumbsH = 5;
-    }
-    void TearDown() override
-    {
-        DocumentTest::TearDown();
-        m_settings.reset();
     }
     static int Stored(const char* name, int missing = -99)
     {
@@ -51,7 +46,6 @@ protected:
         button->click();
     }
 
-    std::unique_ptr<SettingsScope> m_settings;
 };
 
 TEST_F(PrintDialogsTest, RangeDialogCaptionsChoicesAndTheCollateBox)

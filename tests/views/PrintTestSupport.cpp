@@ -2,9 +2,6 @@
 
 #include "app/KesApp.h"
 
-#include "platform/registry/Profile.h"
-#include "platform/registry/Store.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,19 +14,6 @@
 #include <QTimer>
 
 namespace kes::test {
-
-SettingsScope::SettingsScope(const QString& file)
-{
-    theApp.m_profile.reset();
-    theApp.m_hUserKey = std::make_unique<platform::registry::Store>(file, false);
-    theApp.m_profile = std::make_unique<platform::registry::Profile>(*theApp.m_hUserKey, nullptr);
-}
-
-SettingsScope::~SettingsScope()
-{
-    theApp.m_profile.reset();
-    theApp.m_hUserKey.reset();
-}
 
 std::unique_ptr<QObject> AnswerNextDialog(unsigned templateId, std::function<void(platform::framework::Dialog&)> act,
                                           int* answered)

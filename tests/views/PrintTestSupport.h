@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/document/SettingsScope.h"
+
 #include "platform/framework/Dialog.h"
 
 #include <QString>
@@ -14,13 +16,6 @@ class QPrinter;
 // What the printing tests share: a private settings store behind theApp, the modal dialogs
 // answered as they come up, and PDF output read back as text.
 namespace kes::test {
-
-// theApp's settings in a file of its own while it lives.
-class SettingsScope {
-public:
-    explicit SettingsScope(const QString& file);
-    ~SettingsScope();
-};
 
 // Answers the next modal dialog of the framework with `act` (from the event loop, once it is
 // shown); a dialog of another template is cancelled and fails the test. Counts the dialogs

@@ -5,6 +5,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "database/DirectQuery.h"
@@ -39,13 +40,11 @@ namespace fw = platform::framework;
 
 namespace {
 
-class RecViewTest : public DocumentTest, public ::testing::WithParamInterface<Engine> {
+class RecViewTest : public SettingsFolderTest, public ::testing::WithParamInterface<Engine> {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsFolderTest::SetUp();
         theApp.m_bDarkBackground = false;
         theApp.m_bScaleFont = false;
         theApp.m_bWatchOtherUsersChanges = false;
@@ -78,8 +77,7 @@ protected:
         theApp.CloseAllDocuments(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         theApp.m_pInfoSheetTemplate = nullptr;
-        DocumentTest::TearDown();
-        m_settings.reset();
+        SettingsFolderTest::TearDown();
     }
     static void Settle()
     {
@@ -172,7 +170,6 @@ protected:
         }
     }
 
-    std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<fw::DocTemplate> m_template;
     CKesDoc* m_doc = nullptr;
     int m_nText = -1, m_nText2 = -1, m_nDate = -1;

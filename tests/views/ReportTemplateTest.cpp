@@ -3,6 +3,7 @@
 // stored values.
 
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/ReportOwner.h"
 
 #include "app/KesApp.h"
 #include "document/KesDoc.h"
@@ -23,36 +24,6 @@ using namespace kes::test;
 namespace {
 
 constexpr int kFields = 15;  // columns of the test collection's main set
-
-// What a report owner binds.
-struct Owner {
-    QString title, header, footer, font;
-    int headerLoc = -7, footerLoc = -7, titleSize = -7, colSize = -7, hfSize = -7, dataSize = -7;
-    int paperWidth = -7, leftMargin = -7, topMargin = -7, lines = -7, columnWidth = -7;
-    std::vector<int> columns;
-
-    void Bind(CReportTemplate& t, CKesDoc* doc)
-    {
-        t.m_pTitle = &title;
-        t.m_pHeader = &header;
-        t.m_pFooter = &footer;
-        t.m_pFont = &font;
-        t.m_pHeaderLoc = &headerLoc;
-        t.m_pFooterLoc = &footerLoc;
-        t.m_pTitleSize = &titleSize;
-        t.m_pColSize = &colSize;
-        t.m_pHFSize = &hfSize;
-        t.m_pDataSize = &dataSize;
-        t.m_pPaperWidth = &paperWidth;
-        t.m_pLeftMargin = &leftMargin;
-        t.m_pTopMargin = &topMargin;
-        t.m_pLines = &lines;
-        t.m_pColumnWidth = &columnWidth;
-        t.m_pDoc = doc;
-        t.m_pColumns = &columns;
-    }
-    bool operator==(const Owner&) const = default;
-};
 
 std::vector<int> Range(int first, int last)
 {
@@ -105,18 +76,18 @@ protected:
     std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<CKesDoc> m_doc;
     CReportTemplate m_store;
-    Owner m_owner;
+    ReportOwner m_owner;
 };
 
 TEST_F(ReportTemplateTest, AnUnboundStoreRefusesEverything)
 {
     CReportTemplate unbound;
-    Owner owner;
+    ReportOwner owner;
     owner.Bind(unbound, m_doc.get());
     unbound.m_pColumns = nullptr;  // one pointer missing is enough
     EXPECT_FALSE(unbound.IsBound());
     EXPECT_TRUE(m_store.IsBound());
-    const Owner before = owner;
+    const ReportOwner before = owner;
     EXPECT_EQ(unbound.Load(QStringLiteral("K")), -1);
     EXPECT_EQ(unbound.Save(QStringLiteral("K")), -1);
     EXPECT_EQ(unbound.LoadLast(), -1);
@@ -156,7 +127,7 @@ TEST_F(ReportTemplateTest, LoadTakesDefaultsChecksThePaperAndReadsTheColumnList)
     for (const auto& c : cases) {
         User().DeleteKey({key});
         c.store();
-        Owner owner;
+        ReportOwner owner;
         CReportTemplate store;
         owner.Bind(store, m_doc.get());
         EXPECT_EQ(store.LoadLast(), c.answer) << c.what;
@@ -200,7 +171,7 @@ TEST_F(ReportTemplateTest, SaveTidiesTheColumnListAndEverythingReadsBack)
         ASSERT_EQ(m_store.SaveLast(), 1);
         EXPECT_EQ(m_owner.columns, c.tidy);
         EXPECT_EQ(Text(key, "_FIELDS"), QLatin1String(c.stored));
-        Owner again;
+        ReportOwner again;
         CReportTemplate store;
         again.Bind(store, m_doc.get());
         ASSERT_EQ(store.Load(key), 1);
@@ -233,7 +204,7 @@ TEST_F(ReportTemplateTest, NamedTemplatesShareTheDirectoryWithoutRegardToCase)
     EXPECT_EQ(combo.itemText(7), QStringLiteral("Summary"));
     EXPECT_EQ(CReportTemplate::TemplateNames().size(), 8);
 
-    Owner loaded;
+    ReportOwner loaded;
     CReportTemplate store;
     loaded.Bind(store, m_doc.get());
     EXPECT_EQ(store.LoadTemplate(QStringLiteral("SUMMARY")), 1);
@@ -313,7 +284,7 @@ TEST_F(ReportTemplateTest, RandomStoredValuesLoadSafely)
         }
         // What was read saves and reads back the same (the list tidied).
         ASSERT_EQ(m_store.SaveTemplate(QStringLiteral("fuzz")), 1);
-        const Owner saved = m_owner;
+        const ReportOwner saved = m_owner;
         if (saved.columns.empty())
             continue;
         ASSERT_EQ(m_store.LoadTemplate(QStringLiteral("fuzz")), 1);

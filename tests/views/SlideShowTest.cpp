@@ -4,6 +4,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/platform/media/MovieFixture.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "media/DIB.h"
@@ -23,20 +24,13 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 
-class SlideShowTest : public DocumentTest {
+class SlideShowTest : public SettingsFolderTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsFolderTest::SetUp();
         theApp.LoadSharedResources();
         Set("SlideShowDelay", 0);
-    }
-    void TearDown() override
-    {
-        DocumentTest::TearDown();
-        m_settings.reset();
     }
     static void Set(const char* name, int value) { theApp.WriteProfileInt(kSettings, QString::fromLatin1(name), value); }
     QString Picture(const QString& name, QColor colour, QSize size = QSize(40, 30))
@@ -83,7 +77,6 @@ protected:
         QCoreApplication::sendEvent(w, &e);
     }
 
-    std::unique_ptr<SettingsScope> m_settings;
     CKesDoc* m_doc = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/shell/OpenWith.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
+#include "tests/views/ThumbViewTestSupport.h"
 
 #include "app/KesApp.h"
 #include "database/DirectQuery.h"
@@ -48,15 +49,11 @@ public:
     std::vector<unsigned> commands;
 };
 
-class ThumbViewInputTest : public DocumentTest {
+class ThumbViewInputTest : public ThumbViewSettingsTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
-        theApp.m_nThumbSize = 64;
-        theApp.m_bThumbLabels = true;
+        ThumbViewSettingsTest::SetUp();
         theApp.SetColors();
         m_template = std::make_unique<DocTemplate>(
             13, [] { return new CKesDoc; }, [] { return new CThumbFrame; }, [] { return new CommandRecordingView; });
@@ -68,25 +65,12 @@ protected:
         CThumbView::SetRecordNumberAsker({});
         ClearRecordDrag();
         m_template.reset();
-        DocumentTest::TearDown();
+        ThumbViewSettingsTest::TearDown();
     }
     // A view of `doc` whose client area holds columns x rows whole cells.
     CommandRecordingView* ShowView(CKesDoc* doc, int columns, int rows)
     {
-        auto* frame = m_template->CreateNewFrame(doc);
-        if (!frame)
-            return nullptr;
-        m_template->InitialUpdateFrame(frame, doc, true);
-        auto* view = dynamic_cast<CommandRecordingView*>(frame->GetActiveView());
-        if (!view)
-            return nullptr;
-        frame->show();
-        const QSize client(columns * theApp.GetThumbCellWidth(), rows * theApp.GetThumbCellHeight());
-        for (int i = 0; i < 3 && QSize(view->ClientWidth(), view->ClientHeight()) != client; ++i) {
-            frame->resize(frame->size() + client - QSize(view->ClientWidth(), view->ClientHeight()));
-            QCoreApplication::sendPostedEvents();
-        }
-        return view;
+        return dynamic_cast<CommandRecordingView*>(ShowThumbView(*m_template, doc, columns, rows));
     }
     // A collection of `count` records in a view of columns x rows cells.
     CommandRecordingView* Show(int count, int columns, int rows, Engine engine = Engine::SQLite)
@@ -108,10 +92,7 @@ protected:
     }
     std::vector<std::int32_t> PortfolioOrder(int pid)
     {
-        std::vector<std::int32_t> ids;
-        EXPECT_TRUE(QueryIdentifiers(m_doc->GetRootDatabase(),
-                                     QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = %1 ORDER BY SEQNO").arg(pid), &ids));
-        return ids;
+        return QueryIds(m_doc, QStringLiteral("SELECT ID FROM KesP2ID WHERE PID = %1 ORDER BY SEQNO").arg(pid));
     }
     QPoint CellCentre(CThumbView* view, int position) const { return view->CellRect(position).center(); }
     std::vector<std::int32_t> Selected(CKesDoc* doc) const

@@ -3,6 +3,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/ThumbViewTestSupport.h"
 
 #include "app/KesApp.h"
 #include "views/PrintRangeDlg.h"
@@ -32,16 +33,12 @@ using platform::framework::DocTemplate;
 
 namespace {
 
-class ThumbViewTest : public DocumentTest {
+class ThumbViewTest : public ThumbViewSettingsTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
         // The settings store in the test's folder: window placements are kept there.
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        theApp.OpenProgramKeys(QString::fromLatin1(KES_PRODUCT_KEY), true);
-        theApp.m_nThumbSize = 64;
-        theApp.m_bThumbLabels = true;
+        ThumbViewSettingsTest::SetUp();
         theApp.m_bDarkBackground = true;
         theApp.m_bDontScaleThumbUp = true;
         theApp.m_nPrintThumbsW = 5;
@@ -59,20 +56,7 @@ protected:
         m_doc = Open(CreateCollection(Engine::SQLite));
         if (!m_doc || !AddThumbRecords(m_doc, count, size))
             return nullptr;
-        auto* frame = m_template->CreateNewFrame(m_doc);
-        if (!frame)
-            return nullptr;
-        m_template->InitialUpdateFrame(frame, m_doc, true);
-        auto* view = dynamic_cast<CThumbView*>(frame->GetActiveView());
-        if (!view)
-            return nullptr;
-        frame->show();
-        const QSize client(columns * theApp.GetThumbCellWidth(), rows * theApp.GetThumbCellHeight());
-        for (int i = 0; i < 3 && QSize(view->ClientWidth(), view->ClientHeight()) != client; ++i) {
-            frame->resize(frame->size() + client - QSize(view->ClientWidth(), view->ClientHeight()));
-            QCoreApplication::sendPostedEvents();
-        }
-        return view;
+        return ShowThumbView(*m_template, m_doc, columns, rows);
     }
     // Idle passes until no client wants more; how many did work.
     static int RunIdle()

@@ -5,6 +5,7 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/ThumbTestSupport.h"
 #include "tests/views/PrintTestSupport.h"
+#include "tests/views/SettingsFolderTest.h"
 
 #include "app/KesApp.h"
 #include "app/KesMessages.h"
@@ -38,13 +39,11 @@ using platform::framework::DocTemplate;
 
 namespace {
 
-class RowReportWindowTest : public DocumentTest {
+class RowReportWindowTest : public SettingsFolderTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        m_settings = std::make_unique<SettingsScope>(m_dir.filePath(QStringLiteral("registry.conf")));
+        SettingsFolderTest::SetUp();
         m_template = std::make_unique<DocTemplate>(
             ROW_REPORT_TEMPLATE_ID, [] { return new CKesDoc; }, [] { return new CRowRptFrame; }, [] { return new CRowRptView; });
         theApp.m_pRowReportTemplate = m_template.get();
@@ -54,8 +53,7 @@ protected:
     {
         CReportToolDrawThread::s_bHoldForTest = false;
         theApp.m_pRowReportTemplate = nullptr;
-        DocumentTest::TearDown();
-        m_settings.reset();
+        SettingsFolderTest::TearDown();
     }
     bool MakeCollection(int count)
     {
@@ -116,7 +114,6 @@ protected:
     }
     static void Changed(CRowRptView* view) { platform::framework::SendMessage(view, WM_KES_REPORT_CHANGED, 0, 0); }
 
-    std::unique_ptr<SettingsScope> m_settings;
     std::unique_ptr<DocTemplate> m_template;
     QString m_path;
     CKesDoc* m_doc = nullptr;
