@@ -12,6 +12,7 @@
 #include <QResource>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -345,6 +346,44 @@ private:
 
     void Error(const QString& where, const QString& what) { m_errors << where + QStringLiteral(": ") + what; }
 
+    // Reads the id of a dialog, menu or accelerator table. `where` names the item for errors:
+    // by its place in the file's list ("menus.json: menus[2]") until its id is known, then by
+    // its id ("menus.json: menu 129").
+    std::optional<int> ReadTopId(const QJsonObject& obj, const QString& file, const char* list, qsizetype index,
+                                 const char* noun, QString* where)
+    {
+        *where = QStringLiteral("%1: %2[%3]").arg(file, QLatin1String(list)).arg(index);
+        const std::optional<int> id = ReadId(obj.value(QStringLiteral("id")), *where, QStringLiteral("\"id\""));
+        if (id)
+            *where = QStringLiteral("%1: %2 %3").arg(file, QLatin1String(noun)).arg(*id);
+        return id;
+    }
+
+    // Reports each key of `obj` that is not one of `known`.
+    void RejectUnknownKeys(const QJsonObject& obj, const QString& where, std::initializer_list<QLatin1String> known)
+    {
+        for (auto it = obj.begin(); it != obj.end(); ++it)
+            if (std::find(known.begin(), known.end(), it.key()) == known.end())
+                Error(where, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+    }
+
+    // Adds a dialog, menu or accelerator table read from `file` to the bundle, unless it had
+    // faults (more errors than `errorsBefore`) or another file already defines its id.
+    // `taken` is the error for the second case, with %1 the id and %2 the other file.
+    template <typename Item>
+    void Keep(std::map<unsigned, Item>& items, std::map<unsigned, QString>& defined, const std::optional<int>& id,
+              qsizetype errorsBefore, Item&& item, const QString& file, const QString& where, const QString& taken)
+    {
+        if (!id || m_errors.size() != errorsBefore)
+            return;
+        const auto [it, added] = defined.emplace(unsigned(*id), file);
+        if (!added) {
+            Error(where, taken.arg(*id).arg(it->second));
+            return;
+        }
+        items.emplace(unsigned(*id), std::move(item));
+    }
+
     // ---- strings -------------------------------------------------------------------------
 
     void ReadStrings(const QString& file, const QByteArray& data)
@@ -614,10 +653,8 @@ private:
 
     void ReadDialog(const QString& file, qsizetype index, const QJsonObject& obj)
     {
-        QString where = QStringLiteral("%1: dialogs[%2]").arg(file).arg(index);
-        const std::optional<int> id = ReadId(obj.value(QStringLiteral("id")), where, QStringLiteral("\"id\""));
-        if (id)
-            where = QStringLiteral("%1: dialog %2").arg(file).arg(*id);
+        QString where;
+        const std::optional<int> id = ReadTopId(obj, file, "dialogs", index, "dialog", &where);
         DialogTemplate dialog;
         dialog.id = id.value_or(0);
         dialog.file = file;
@@ -662,14 +699,8 @@ private:
             if (scope.defaultButtons > 1)
                 Error(where, QStringLiteral("has more than one default button"));
         }
-        if (!id || m_errors.size() != errorsBefore)
-            return;
-        const auto [it, added] = m_dialogWhere.emplace(dialog.id, file);
-        if (!added) {
-            Error(where, QStringLiteral("dialog %1 is already defined in %2").arg(dialog.id).arg(it->second));
-            return;
-        }
-        m_bundle.m_dialogs.emplace(dialog.id, std::move(dialog));
+        Keep(m_bundle.m_dialogs, m_dialogWhere, id, errorsBefore, std::move(dialog), file, where,
+             QStringLiteral("dialog %1 is already defined in %2"));
     }
 
     // A value that must be a container layout (not a stretch or a spacing).
@@ -928,17 +959,13 @@ private:
 
     void ReadMenu(const QString& file, qsizetype index, const QJsonObject& obj)
     {
-        QString where = QStringLiteral("%1: menus[%2]").arg(file).arg(index);
-        const std::optional<int> id = ReadId(obj.value(QStringLiteral("id")), where, QStringLiteral("\"id\""));
-        if (id)
-            where = QStringLiteral("%1: menu %2").arg(file).arg(*id);
+        QString where;
+        const std::optional<int> id = ReadTopId(obj, file, "menus", index, "menu", &where);
         const qsizetype errorsBefore = m_errors.size();
         MenuTemplate menu;
         menu.id = id.value_or(0);
         menu.file = file;
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (it.key() != QLatin1String("id") && it.key() != QLatin1String("items"))
-                Error(where, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+        RejectUnknownKeys(obj, where, {QLatin1String("id"), QLatin1String("items")});
         const QJsonValue items = obj.value(QStringLiteral("items"));
         if (!items.isArray()) {
             Error(where, QStringLiteral("\"items\" must be a list"));
@@ -956,14 +983,8 @@ private:
                 menu.items.push_back(std::move(*item));
             }
         }
-        if (!id || m_errors.size() != errorsBefore)
-            return;
-        const auto [it, added] = m_menuWhere.emplace(menu.id, file);
-        if (!added) {
-            Error(where, QStringLiteral("menu %1 is already defined in %2").arg(menu.id).arg(it->second));
-            return;
-        }
-        m_bundle.m_menus.emplace(menu.id, std::move(menu));
+        Keep(m_bundle.m_menus, m_menuWhere, id, errorsBefore, std::move(menu), file, where,
+             QStringLiteral("menu %1 is already defined in %2"));
     }
 
     std::optional<MenuItem> ReadMenuItem(const QJsonValue& v, const QString& where)
@@ -1037,17 +1058,13 @@ private:
 
     void ReadAccelerators(const QString& file, qsizetype index, const QJsonObject& obj)
     {
-        QString where = QStringLiteral("%1: accelerators[%2]").arg(file).arg(index);
-        const std::optional<int> id = ReadId(obj.value(QStringLiteral("id")), where, QStringLiteral("\"id\""));
-        if (id)
-            where = QStringLiteral("%1: accelerators %2").arg(file).arg(*id);
+        QString where;
+        const std::optional<int> id = ReadTopId(obj, file, "accelerators", index, "accelerators", &where);
         const qsizetype errorsBefore = m_errors.size();
         AcceleratorTable table;
         table.id = id.value_or(0);
         table.file = file;
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (it.key() != QLatin1String("id") && it.key() != QLatin1String("keys"))
-                Error(where, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+        RejectUnknownKeys(obj, where, {QLatin1String("id"), QLatin1String("keys")});
         const QJsonValue keys = obj.value(QStringLiteral("keys"));
         if (!keys.isArray())
             Error(where, QStringLiteral("\"keys\" must be a list"));
@@ -1060,9 +1077,7 @@ private:
                 Error(at, QStringLiteral("must be an object"));
                 continue;
             }
-            for (auto it = entry.begin(); it != entry.end(); ++it)
-                if (it.key() != QLatin1String("key") && it.key() != QLatin1String("command"))
-                    Error(at, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+            RejectUnknownKeys(entry, at, {QLatin1String("key"), QLatin1String("command")});
             const QString keyText = entry.value(QStringLiteral("key")).toString();
             const QKeySequence key = QKeySequence::fromString(keyText, QKeySequence::PortableText);
             if (keyText.isEmpty() || key.count() != 1 || key[0].key() == Qt::Key_unknown || key[0].key() == 0) {
@@ -1079,14 +1094,8 @@ private:
             }
             table.entries.push_back(Accelerator{key, static_cast<unsigned>(*command)});
         }
-        if (!id || m_errors.size() != errorsBefore)
-            return;
-        const auto [it, added] = m_accelWhere.emplace(table.id, file);
-        if (!added) {
-            Error(where, QStringLiteral("accelerators %1 are already defined in %2").arg(table.id).arg(it->second));
-            return;
-        }
-        m_bundle.m_accels.emplace(table.id, std::move(table));
+        Keep(m_bundle.m_accels, m_accelWhere, id, errorsBefore, std::move(table), file, where,
+             QStringLiteral("accelerators %1 are already defined in %2"));
     }
 
     LanguageBundle& m_bundle;
@@ -1154,16 +1163,12 @@ std::map<QString, QByteArray> ReadTree(const QString& root, QStringList* faults)
 
 }  // namespace
 
-std::unique_ptr<LanguageBundle> LanguageBundle::LoadFolder(const QString& folder, QString* error)
+// Builds a bundle from the files ReadTree found. Any file it could not read fails the whole
+// bundle; every error line starts with `prefix` (the folder's or the bundle file's name).
+std::unique_ptr<LanguageBundle> LanguageBundle::LoadTree(const std::map<QString, QByteArray>& files,
+                                                         const QStringList& faults, const QString& prefix,
+                                                         const QString& source, QString* error)
 {
-    const QString prefix = QFileInfo(folder).fileName();
-    if (!QFileInfo(folder).isDir()) {
-        if (error)
-            *error = folder + QStringLiteral(": no such folder");
-        return nullptr;
-    }
-    QStringList faults;
-    const std::map<QString, QByteArray> files = ReadTree(folder, &faults);
     QString fault;
     auto bundle = LoadSources(files, &fault);
     if (!faults.isEmpty()) {
@@ -1176,10 +1181,23 @@ std::unique_ptr<LanguageBundle> LanguageBundle::LoadFolder(const QString& folder
             *error = fault;
         return nullptr;
     }
-    bundle->m_source = folder;
+    bundle->m_source = source;
     if (error)
         error->clear();
     return bundle;
+}
+
+std::unique_ptr<LanguageBundle> LanguageBundle::LoadFolder(const QString& folder, QString* error)
+{
+    const QString prefix = QFileInfo(folder).fileName();
+    if (!QFileInfo(folder).isDir()) {
+        if (error)
+            *error = folder + QStringLiteral(": no such folder");
+        return nullptr;
+    }
+    QStringList faults;
+    const std::map<QString, QByteArray> files = ReadTree(folder, &faults);
+    return LoadTree(files, faults, prefix, folder, error);
 }
 
 std::unique_ptr<LanguageBundle> LanguageBundle::LoadFile(const QString& rccPath, QString* error)
@@ -1201,23 +1219,7 @@ std::unique_ptr<LanguageBundle> LanguageBundle::LoadFile(const QString& rccPath,
     QStringList faults;
     const std::map<QString, QByteArray> files = ReadTree(QLatin1Char(':') + mapRoot, &faults);
     QResource::unregisterResource(absolute, mapRoot);
-
-    QString fault;
-    auto bundle = LoadSources(files, &fault);
-    if (!faults.isEmpty()) {
-        fault = faults.join(QLatin1Char('\n')) + (fault.isEmpty() ? QString() : QStringLiteral("\n") + fault);
-        bundle.reset();
-    }
-    if (!bundle) {
-        PrefixErrors(&fault, info.fileName());
-        if (error)
-            *error = fault;
-        return nullptr;
-    }
-    bundle->m_source = absolute;
-    if (error)
-        error->clear();
-    return bundle;
+    return LoadTree(files, faults, info.fileName(), absolute, error);
 }
 
 QString LanguageBundle::String(unsigned id) const

@@ -212,6 +212,11 @@ public:
 private:
     class Reader;
 
+    // The common end of LoadFile and LoadFolder.
+    static std::unique_ptr<LanguageBundle> LoadTree(const std::map<QString, QByteArray>& files,
+                                                    const QStringList& faults, const QString& prefix,
+                                                    const QString& source, QString* error);
+
     std::map<unsigned, QString> m_strings;
     std::map<unsigned, MenuTemplate> m_menus;
     std::map<unsigned, AcceleratorTable> m_accels;
