@@ -616,16 +616,11 @@ bool CGridView::PrintOptions()
     CKesDoc* doc = GetDocument();
     if (!doc)
         return false;
-    m_savedSelection.m_pOwner = nullptr;  // the copy reports to nobody
-    m_savedSelection.Copy(doc->m_selection);
-    m_savedSelection.m_pOwner = doc->m_selection.m_pOwner;
-    m_nSavedCurrent = doc->m_selection.m_nCurrent;
+    m_savedSelection.Save(doc->m_selection);
     const int count = GetRowCount();
     if (count == 0)
         return false;
-    int selected = doc->m_selection.Count();
-    if (selected == 0 && doc->m_selection.m_nCurrent >= 0)
-        selected = 1;
+    const int selected = PrintSelectedCount(doc->m_selection);
     PrintChoices choices;
     if (!AskPrintChoices(this, true, count, selected, choices))
         return false;
@@ -662,9 +657,7 @@ void CGridView::OnPrintDone()
 {
     CKesDoc* doc = GetDocument();
     if (m_bRestoreAfterPrint && doc) {
-        doc->m_selection.Copy(m_savedSelection);
-        doc->m_selection.m_pOwner = m_savedSelection.m_pOwner ? m_savedSelection.m_pOwner : doc;
-        doc->m_selection.m_nCurrent = m_nSavedCurrent;
+        m_savedSelection.Restore(doc);
         m_bRestoreAfterPrint = false;
         UpdateScrollSizes();
     }

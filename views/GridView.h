@@ -1,8 +1,8 @@
 #pragma once
 
 #include "RowView.h"
+#include "SavedSelection.h"
 
-#include "document/DocSelection.h"
 #include "document/RecordWindows.h"
 
 #include <QFont>
@@ -85,8 +85,7 @@ public:
 
     // ---- members -----------------------------------------------------------------------------
     QFont m_gridFont;                     // the font of the cells
-    CDocSelection m_savedSelection;       // the document's selection while printing
-    std::int32_t m_nSavedCurrent = -1;    // its current position then
+    CSavedSelection m_savedSelection;     // the document's selection while printing
     bool m_bRestoreAfterPrint = false;    // the saved selection goes back when printing ends
     bool m_bRemaximize = false;           // maximise the frame again after a preview
     int m_nHScroll = 0;                   // first column shown

@@ -728,18 +728,13 @@ bool CThumbView::PrintOptions()
     CKesDoc* doc = GetDocument();
     if (!doc)
         return false;
-    m_savedSelection.m_pOwner = nullptr;  // the copy reports to nobody
-    m_savedSelection.Copy(doc->m_selection);
-    m_savedSelection.m_pOwner = doc->m_selection.m_pOwner;
-    m_nSavedCurrent = doc->m_selection.m_nCurrent;
+    m_savedSelection.Save(doc->m_selection);
     const int count = RecordCount();
     if (count == 0) {
         platform::framework::MessageBoxId(IDS_PRINT_NO_RECORDS, platform::framework::MB_OK | platform::framework::MB_ICONINFORMATION);
         return false;
     }
-    int selected = doc->m_selection.Count();
-    if (selected == 0 && doc->m_selection.m_nCurrent >= 0)
-        selected = 1;
+    const int selected = PrintSelectedCount(doc->m_selection);
     PrintChoices choices;
     if (!AskPrintChoices(this, false, count, selected, choices))
         return false;
@@ -883,9 +878,7 @@ void CThumbView::EndPrintJob()
     m_bInfoSheetMode = false;
     CKesDoc* doc = GetDocument();
     if (m_bSelectionSaved && doc) {
-        doc->m_selection.Copy(m_savedSelection);
-        doc->m_selection.m_pOwner = m_savedSelection.m_pOwner ? m_savedSelection.m_pOwner : doc;
-        doc->m_selection.m_nCurrent = m_nSavedCurrent;
+        m_savedSelection.Restore(doc);
         m_bSelectionSaved = false;
     }
 }

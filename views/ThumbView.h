@@ -1,8 +1,8 @@
 #pragma once
 
 #include "InfoSheetPrinter.h"
+#include "SavedSelection.h"
 
-#include "document/DocSelection.h"
 #include "document/RangeSet.h"
 #include "document/RecordWindows.h"
 
@@ -129,8 +129,7 @@ public:
     static void SetRecordNumberAsker(RecordNumberAsker asker);
 
     // ---- members -----------------------------------------------------------------------------
-    CDocSelection m_savedSelection;          // the document's selection while printing
-    std::int32_t m_nSavedCurrent = -1;       // its current position then
+    CSavedSelection m_savedSelection;        // the document's selection while printing
     bool m_bInfoSheetMode = false;           // printing one Info Sheet per record
     // Prints the Info Sheets; its print range (list positions) and item list (positions for
     // thumbnail pages, records for Info Sheets) serve both kinds of printout.
