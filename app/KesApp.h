@@ -221,6 +221,9 @@ public:
 
     // ---- display resources ---------------------------------------------------------------
     // SetColors fills the colours and brushes (again whenever "DarkBackground" changes);
+    // The view's end of that preview: maximises its frame again when `remaximize` says so,
+    // and clears it.
+    static void RemaximizeAfterPreview(platform::framework::View* view, bool& remaximize);
     // LoadSharedResources makes the fonts and loads the shared pictures once. All stay until
     // exit. Colours are those of the dark or the light scheme; the grey table and the frame
     // colour also depend on the colour depth class.

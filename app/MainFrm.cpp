@@ -202,6 +202,15 @@ bool CKesApp::RunPrintPreview(View* view, bool& remaximize)
     return true;
 }
 
+void CKesApp::RemaximizeAfterPreview(View* view, bool& remaximize)
+{
+    if (!remaximize)
+        return;
+    remaximize = false;
+    if (ChildFrame* frame = view->GetParentFrame())
+        QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
+}
+
 void CMainFrame::OnOpenRequest()
 {
     theApp.OnOpenRequest(theApp.GetProfileString(QStringLiteral("LastRun"), QStringLiteral("OpenFileRequest")));

@@ -593,11 +593,7 @@ void CFullView::OnEndPrinting(QPainter&, PrintInfo& info)
 
 void CFullView::OnEndPrintPreview()
 {
-    if (!m_bRestoreMaximized)
-        return;
-    m_bRestoreMaximized = false;
-    if (ChildFrame* frame = GetParentFrame())
-        QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
+    CKesApp::RemaximizeAfterPreview(this, m_bRestoreMaximized);
 }
 
 // ---- adjustments and rotation ---------------------------------------------------------------------

@@ -671,9 +671,5 @@ void CGridView::OnFilePrintPreview()
 void CGridView::OnEndPrintPreview()
 {
     CRowView::OnEndPrintPreview();
-    if (m_bRemaximize) {
-        m_bRemaximize = false;
-        if (platform::framework::ChildFrame* frame = GetParentFrame())
-            QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
-    }
+    CKesApp::RemaximizeAfterPreview(this, m_bRemaximize);
 }

@@ -509,9 +509,5 @@ void CRecView::OnFilePrintPreview()
 
 void CRecView::OnEndPrintPreview()
 {
-    if (m_bRemaximize) {
-        m_bRemaximize = false;
-        if (ChildFrame* frame = GetParentFrame())
-            QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
-    }
+    CKesApp::RemaximizeAfterPreview(this, m_bRemaximize);
 }

@@ -866,11 +866,7 @@ void CThumbView::OnFilePrintPreview()
 void CThumbView::OnEndPrintPreview()
 {
     EndPrintJob();
-    if (m_bRemaximize) {
-        m_bRemaximize = false;
-        if (platform::framework::ChildFrame* frame = GetParentFrame())
-            QMetaObject::invokeMethod(frame, &QWidget::showMaximized, Qt::QueuedConnection);
-    }
+    CKesApp::RemaximizeAfterPreview(this, m_bRemaximize);
 }
 
 void CThumbView::EndPrintJob()
