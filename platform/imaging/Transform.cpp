@@ -74,6 +74,31 @@ Image* Scaled(const Image* image, int width, int height, int method, Exception& 
     return scaled;
 }
 
+// The scaled copy Scale and ScaleCopy start from, with faults reported as the caller's
+// (`module`, `line`). Null with the code to return in `error`; with 0 there the library
+// failed and its reason is in `ex`.
+Image* ScaledCopy(Handle handle, int width, int height, int method, Exception& ex, ImageRecord*& record,
+                  int& error, const char* module, int line)
+{
+    error = kErrInvalidImage;
+    record = Find(handle, module, line);
+    if (!record)
+        return nullptr;
+    if (!ValidSize(width, height) || (method != 1 && method != 2)) {
+        PushError(module, line, kErrInvalidImage, "bad size or method");
+        return nullptr;
+    }
+    bool cancelled = false;
+    Image* scaled = Scaled(record->image, width, height, method, ex, cancelled);
+    if (cancelled) {
+        PushError(module, line, kErrCancelled, "stopped");
+        error = kErrCancelled;
+        return nullptr;
+    }
+    error = 0;
+    return scaled;
+}
+
 }  // namespace
 
 int QuarterTurn(Handle handle, int turns)
@@ -110,40 +135,24 @@ int FreeTurn(Handle handle, double degrees, QRgb background)
 
 int Scale(Handle handle, int width, int height, int method)
 {
-    ImageRecord* record = Find(handle, KES_IMG_HERE);
-    if (!record)
-        return kErrInvalidImage;
-    if (!ValidSize(width, height) || (method != 1 && method != 2)) {
-        PushError(KES_IMG_HERE, kErrInvalidImage, "bad size or method");
-        return kErrInvalidImage;
-    }
     Exception ex;
-    bool cancelled = false;
-    Image* scaled = Scaled(record->image, width, height, method, ex, cancelled);
-    if (cancelled) {
-        PushError(KES_IMG_HERE, kErrCancelled, "stopped");
-        return kErrCancelled;
-    }
+    ImageRecord* record = nullptr;
+    int error = 0;
+    Image* scaled = ScaledCopy(handle, width, height, method, ex, record, error, KES_IMG_HERE);
+    if (error)
+        return error;
     return Keep(*record, scaled, 24, ex, KES_IMG_HERE);
 }
 
 int ScaleCopy(Handle handle, int width, int height, int method, Handle& out)
 {
     out = kNoImage;
-    ImageRecord* record = Find(handle, KES_IMG_HERE);
-    if (!record)
-        return kErrInvalidImage;
-    if (!ValidSize(width, height) || (method != 1 && method != 2)) {
-        PushError(KES_IMG_HERE, kErrInvalidImage, "bad size or method");
-        return kErrInvalidImage;
-    }
     Exception ex;
-    bool cancelled = false;
-    Image* copy = Scaled(record->image, width, height, method, ex, cancelled);
-    if (cancelled) {
-        PushError(KES_IMG_HERE, kErrCancelled, "stopped");
-        return kErrCancelled;
-    }
+    ImageRecord* record = nullptr;
+    int error = 0;
+    Image* copy = ScaledCopy(handle, width, height, method, ex, record, error, KES_IMG_HERE);
+    if (error)
+        return error;
     if (!copy) {
         ex.Push(KES_IMG_HERE, kErrOperation);
         return kErrOperation;
