@@ -28,3 +28,18 @@ void CInfo::SetTextValue(const QString& text)
     if (!SetLongBinary(&m_TVALUE, bytes.constData(), bytes.size()))
         throw std::bad_alloc();
 }
+
+void CInfo::StoreKindText(std::int32_t kind, const QString& text)
+{
+    if (IsBOF() && IsEOF())
+        AddNew();
+    else
+        Edit();
+    m_ID = 0;
+    m_KIND = kind;
+    m_DATA = 0;
+    m_NAME.clear();
+    SetFieldNull(&m_NAME, false);
+    SetTextValue(text);
+    Update();
+}

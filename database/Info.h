@@ -16,6 +16,10 @@ public:
 
     QString GetTextValue() const;            // TVALUE as text (UTF-8); empty when TVALUE is
     void SetTextValue(const QString& text);  // TVALUE := the text's bytes, no terminating NUL
+    // Writes a text of the collection, one row per kind (collection information, name): the
+    // open set's row, or a new one when the set is empty, becomes ID 0, DATA 0, an empty NAME
+    // and the text.
+    void StoreKindText(std::int32_t kind, const QString& text);
 
     std::int32_t m_ID = 0;    // the column's position (labels) or a marker number
     std::int32_t m_KIND = 0;  // KIND_* of CollectionSchema.h

@@ -506,17 +506,7 @@ bool CExchangeImport::ImportCollectionInfo()
         CInfo info(m_pRoot->GetRootDatabase());
         info.Open(platform::odbc::OpenType::Snapshot,
                   QStringLiteral("SELECT * FROM KesInfo WHERE KIND = %1").arg(KIND_COLLECTION_INFO));
-        if (info.IsBOF() && info.IsEOF())
-            info.AddNew();
-        else
-            info.Edit();
-        info.m_ID = 0;
-        info.m_KIND = KIND_COLLECTION_INFO;
-        info.m_DATA = 0;
-        info.m_NAME.clear();
-        info.SetFieldNull(&info.m_NAME, false);
-        info.SetTextValue(text);
-        info.Update();
+        info.StoreKindText(KIND_COLLECTION_INFO, text);
         info.Close();
     } catch (const std::exception& e) {
         LogPrintf("Exchange import, collection information: %s\n", e.what());

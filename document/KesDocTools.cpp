@@ -233,17 +233,7 @@ void CKesDoc::OnCollectionInfo()
             const auto write = [](CInfo& set, int kind, const QString& text) {
                 if (!set.IsOpen() || !set.CanUpdate())
                     return;
-                if (set.IsBOF() && set.IsEOF())
-                    set.AddNew();
-                else
-                    set.Edit();
-                set.m_ID = 0;
-                set.m_KIND = kind;
-                set.m_DATA = 0;
-                set.m_NAME.clear();
-                set.SetFieldNull(&set.m_NAME, false);
-                set.SetTextValue(text);
-                set.Update();
+                set.StoreKindText(kind, text);
             };
             if (dialog.m_strInfo != oldInfo)
                 write(info, KIND_COLLECTION_INFO, dialog.m_strInfo);
