@@ -15,6 +15,11 @@
 
 namespace fw = platform::framework;
 
+// The builder starts as the keyword search does, through the same control ids.
+static_assert(CKeywordQueryDlg::IDC_KEYWORDS == CKeywordSearchDlg::IDC_KEYWORDS &&
+              CKeywordQueryDlg::IDC_ALL == CKeywordSearchDlg::IDC_ALL &&
+              CKeywordQueryDlg::IDC_FOUND == CKeywordSearchDlg::IDC_FOUND);
+
 namespace {
 
 QString String(unsigned id)
@@ -81,12 +86,7 @@ QLineEdit* CKeywordQueryDlg::Entry() const
 bool CKeywordQueryDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    if (QListWidget* list = KeywordList()) {
-        const QSignalBlocker block(list);
-        FillAllKeywordsList(m_pDoc->m_mainSet, list);
-    }
-    CheckDlgButton(IDC_ALL, 1);
-    EnableDlgItem(IDC_FOUND, m_bSearchShown);
+    InitKeywordChoices(*this, m_pDoc, m_bSearchShown);
     UpdateControls();
     if (QLineEdit* entry = Entry())
         entry->setFocus();

@@ -43,6 +43,16 @@ int ApplyTypedKeyword(QLineEdit* entry, QListWidget* list)
     return text.isEmpty() ? -1 : FirstKeywordStarting(keywords, text);
 }
 
+void InitKeywordChoices(fw::ControlHost& dialog, CKesDoc* doc, bool searchShown)
+{
+    if (auto* list = dialog.Controls().ControlAs<QListWidget>(CKeywordSearchDlg::IDC_KEYWORDS)) {
+        const QSignalBlocker block(list);
+        FillAllKeywordsList(doc->m_mainSet, list);
+    }
+    dialog.CheckDlgButton(CKeywordSearchDlg::IDC_ALL, 1);
+    dialog.EnableDlgItem(CKeywordSearchDlg::IDC_FOUND, searchShown);
+}
+
 CKeywordSearchDlg::CKeywordSearchDlg(QWidget* parent, bool searchShown) : Dialog(IDD, parent), m_bSearchShown(searchShown)
 {
     if (QLineEdit* entry = Entry())
@@ -70,13 +80,8 @@ QLineEdit* CKeywordSearchDlg::Entry() const
 bool CKeywordSearchDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    if (QListWidget* list = KeywordList()) {
-        const QSignalBlocker block(list);
-        FillAllKeywordsList(m_pDoc->m_mainSet, list);
-    }
+    InitKeywordChoices(*this, m_pDoc, m_bSearchShown);
     CheckDlgButton(IDC_AND, 1);
-    CheckDlgButton(IDC_ALL, 1);
-    EnableDlgItem(IDC_FOUND, m_bSearchShown);
     UpdateControls();
     if (QLineEdit* entry = Entry())
         entry->setFocus();

@@ -44,3 +44,7 @@ private:
 // keyword of the list begins with it, with a beep when it had to be cut. The first keyword that
 // begins with it, -1 when none.
 int ApplyTypedKeyword(QLineEdit* entry, QListWidget* list);
+
+// The common start of both keyword dialogs (the same control ids): the collection's keywords
+// in the list, "all records" chosen, "found records" offered only while a search is shown.
+void InitKeywordChoices(platform::framework::ControlHost& dialog, CKesDoc* doc, bool searchShown);
