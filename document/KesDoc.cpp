@@ -311,23 +311,7 @@ bool CKesDoc::OnNewDocument()
         SetModifiedFlag(false);
         return false;
     }
-    bool ok = false;
-    try {
-        m_db.m_strCollectionPath.clear();
-        ok = OpenDatabase(true);
-    } catch (const platform::odbc::Error& e) {
-        MessageBox(nullptr, LoadResourceString(IDS_NEW_COLLECTION_DB_ERROR) + e.Message(), QString(), MB_OK | MB_ICONSTOP);
-        ok = false;
-    } catch (...) {
-        MessageBoxId(IDS_NEW_COLLECTION_ERROR, MB_OK | MB_ICONSTOP);
-        ok = false;
-    }
-    if (!ok) {
-        SetModifiedFlag(false);
-        return false;
-    }
-    AppendToDocList();
-    return true;
+    return OpenListedDatabase(QString(), true);
 }
 
 bool CKesDoc::OnOpenDocument(const QString& path)
@@ -373,18 +357,23 @@ bool CKesDoc::OnOpenDocument(const QString& path)
     if (m_bOldFileVersion)
         SetModifiedFlag();
 
+    return OpenListedDatabase(path, false);
+}
+
+bool CKesDoc::OpenListedDatabase(const QString& collectionPath, bool create)
+{
     bool ok = false;
     try {
-        m_db.m_strCollectionPath = path;
-        ok = OpenDatabase(false);
+        m_db.m_strCollectionPath = collectionPath;
+        ok = OpenDatabase(create);
     } catch (const platform::odbc::Error& e) {
-        QString text = LoadResourceString(IDS_OPEN_COLLECTION_DB_ERROR) + e.Message();
-        if (!m_db.m_strDataSource.isEmpty())
+        QString text = LoadResourceString(create ? IDS_NEW_COLLECTION_DB_ERROR : IDS_OPEN_COLLECTION_DB_ERROR) + e.Message();
+        if (!create && !m_db.m_strDataSource.isEmpty())
             text += FormatString(IDS_OPEN_COLLECTION_DATA_SOURCE, m_db.m_strDataSource);
         MessageBox(nullptr, text, QString(), MB_OK | MB_ICONSTOP);
         ok = false;
     } catch (...) {
-        MessageBoxId(IDS_OPEN_COLLECTION_ERROR, MB_OK | MB_ICONSTOP);
+        MessageBoxId(create ? IDS_NEW_COLLECTION_ERROR : IDS_OPEN_COLLECTION_ERROR, MB_OK | MB_ICONSTOP);
         ok = false;
     }
     if (!ok) {

@@ -112,6 +112,9 @@ public:
     // Settles data source and driver, connects (or creates), opens the main record set, saves
     // the collection file when needed and sets the title.
     bool OpenDatabase(bool create);
+    // The end of a new (`create`) or an opened collection file at `collectionPath`: opens its
+    // database, saying why when that fails, then joins the list of open collections.
+    bool OpenListedDatabase(const QString& collectionPath, bool create);
     bool OpenNewDatabase(const QString& collectionPath);
     bool OpenPortfolio(const QString& portfolioPath);
     CCollectionDatabase* GetRootDatabase();
