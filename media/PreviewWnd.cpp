@@ -105,15 +105,21 @@ void CPreviewWnd::Fail()
     update();
 }
 
+// A player for the file, which posts its notices to this window.
+void CPreviewWnd::OpenPlayer()
+{
+    m_pPlayer = std::make_unique<pm::Player>();
+    if (m_pPlayer->Open(m_strPath, nullptr, this) != pm::kPlayerOk)
+        Fail();
+}
+
 // Each step of the chain runs when the notice of the one before arrives.
 void CPreviewWnd::MovieStep()
 {
     const int step = m_nMovieStep++;
     switch (step) {
     case 0:
-        m_pPlayer = std::make_unique<pm::Player>();
-        if (m_pPlayer->Open(m_strPath, nullptr, this) != pm::kPlayerOk)
-            Fail();
+        OpenPlayer();
         break;
     case 1:
         if (m_pPlayer->SetWindow(this) != pm::kPlayerOk)
@@ -153,9 +159,7 @@ void CPreviewWnd::SoundStep()
     const int step = m_nSoundStep++;
     switch (step) {
     case 0:
-        m_pPlayer = std::make_unique<pm::Player>();
-        if (m_pPlayer->Open(m_strPath, nullptr, this) != pm::kPlayerOk)
-            Fail();
+        OpenPlayer();
         break;
     case 1:
         if (m_pPlayer->Play() != pm::kPlayerOk)

@@ -54,6 +54,7 @@ private:
     void CloseMedia();
     void MovieStep();
     void SoundStep();
+    void OpenPlayer();  // the first step of either chain
     void Fail();
 
     std::unique_ptr<platform::media::Player> m_pPlayer;
