@@ -373,14 +373,7 @@ void CFullView::LoadMovieMode()
         return;
     }
     // A movie without a picture size is open all the same.
-    MciStopClose(m_strPath);
-    if (m_pMediaBar)
-        m_pMediaBar->hide();
-    m_bFailed = true;
-    SetScrollSizes(QSize(400, 300));
-    if (!IsMdiMaximized())
-        ResizeParentToFit();
-    MciErrorText(m_strMessage, rc, MciDeviceName(m_strPath));
+    MediaOpenFailed(rc);
 }
 
 void CFullView::LoadSoundMode()
@@ -399,6 +392,11 @@ void CFullView::LoadSoundMode()
         m_pMediaBar->LayoutMovie(0, 0);
         return;
     }
+    MediaOpenFailed(rc);
+}
+
+void CFullView::MediaOpenFailed(int rc)
+{
     MciStopClose(m_strPath);
     if (m_pMediaBar)
         m_pMediaBar->hide();

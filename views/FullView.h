@@ -154,6 +154,9 @@ private:
     void LoadImageMode();
     void LoadMovieMode();
     void LoadSoundMode();
+    // A movie or sound that did not open (MCI error `rc`): closed, the bar hidden, the window
+    // at its message size with the error's text.
+    void MediaOpenFailed(int rc);
     void CloseMedia();
     void ShowFrame();
     bool IsMdiMaximized() const;
