@@ -401,16 +401,7 @@ void CRecView::Layout(int cx, int cy, bool noRedraw)
     if (!noRedraw)
         setUpdatesEnabled(false);
     // What the visible rows hold is kept before rows move.
-    for (int i = 0; i < m_nVisibleRows && i < int(m_edits.size()) && m_nScrollPos + i < m_fieldRows.size(); ++i) {
-        CSheetFieldEdit* edit = m_edits[size_t(i)];
-        const int field = m_fieldRows[m_nScrollPos + i];
-        m_fieldTexts[field] = edit->text();
-        if (edit->isModified()) {
-            m_bFieldsChanged = true;
-            m_changedFields.insert(field);
-            edit->setModified(false);
-        }
-    }
+    KeepRowTexts();
 
     int s = theApp.m_nThumbSize + 8;
     s = std::max(s, std::min(cx / 4, cy / 2));
@@ -512,16 +503,7 @@ bool CRecView::CollectEdits()
     for (int i = 0; i < shown && m_nScrollPos + i < m_fieldRows.size(); ++i)
         if (!m_edits[size_t(i)]->Validate())
             return refuse(m_edits[size_t(i)]);
-    for (int i = 0; i < shown && m_nScrollPos + i < m_fieldRows.size(); ++i) {
-        CSheetFieldEdit* edit = m_edits[size_t(i)];
-        const int field = m_fieldRows[m_nScrollPos + i];
-        m_fieldTexts[field] = edit->text();
-        if (edit->isModified()) {
-            m_bFieldsChanged = true;
-            m_changedFields.insert(field);
-            edit->setModified(false);
-        }
-    }
+    KeepRowTexts();
     // A changed value that a resize moved out of sight is checked too: it is brought back into
     // view when it is not valid.
     CKesDoc* doc = GetDocument();
@@ -597,6 +579,21 @@ bool CRecView::LongTextNeedsSave()
                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// A changed row marks its field as one to write.
+void CRecView::KeepRowTexts()
+{
+    for (int i = 0; i < m_nVisibleRows && i < int(m_edits.size()) && m_nScrollPos + i < m_fieldRows.size(); ++i) {
+        CSheetFieldEdit* edit = m_edits[size_t(i)];
+        const int field = m_fieldRows[m_nScrollPos + i];
+        m_fieldTexts[field] = edit->text();
+        if (edit->isModified()) {
+            m_bFieldsChanged = true;
+            m_changedFields.insert(field);
+            edit->setModified(false);
+        }
+    }
+}
+
 void CRecView::ReportSaveFailure(const QString& reason)
 {
     LogPrintf("Record %ld not saved: %s\n", long(m_nRecordID), qUtf8Printable(reason));
@@ -644,8 +641,19 @@ bool CRecView::SaveRecord()
             if (wanted && !main.IsSystemColumn(field))
                 writes.append(field);
         }
-    if (!writes.isEmpty()) {
+    // One write to the record; a failure clears ok, with its reason when it gives one.
+    const auto attempt = [&](const auto& write) {
         try {
+            write();
+        } catch (const std::exception& e) {
+            ok = false;
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+            ok = false;
+        }
+    };
+    if (!writes.isEmpty())
+        attempt([&] {
             main.Edit();
             for (int field : writes)
                 if (!main.SetFieldText(field, m_fieldTexts[field]))
@@ -653,28 +661,17 @@ bool CRecView::SaveRecord()
             fieldChanged = true;
             main.TouchModTime();
             main.Update();
-        } catch (const std::exception& e) {
-            ok = false;
-            reason = QString::fromUtf8(e.what());
-        } catch (...) {
-            ok = false;
-        }
-    }
+        });
     if (t && ok) {
         if (!main.WriteLongText(m_nRecordID, 0, m_pLongText->toPlainText())) {
             ok = false;
             reason = main.LastError();
         } else if (!fieldChanged) {
-            try {
+            attempt([&] {
                 main.Edit();
                 main.TouchModTime();
                 main.Update();
-            } catch (const std::exception& e) {
-                ok = false;
-                reason = QString::fromUtf8(e.what());
-            } catch (...) {
-                ok = false;
-            }
+            });
         }
     }
     if (!ok) {

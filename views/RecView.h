@@ -141,6 +141,7 @@ protected:
 
 private:
     void FillRows();                          // the visible rows from the field texts
+    void KeepRowTexts();                      // the visible rows' texts into the field texts
     void ApplyFieldColours(CSheetFieldEdit* edit);
     bool CanUpdate() const;                   // the main set can change records
     void SendHint(std::int32_t kind);
