@@ -302,14 +302,7 @@ void CSlideShowFrame::ShowMovieSlide()
         if (rc == 0)
             rc = player->Play(true, false, this);
     }
-    if (rc != 0) {
-        MciErrorText(m_strMessage, rc, MciDeviceName(m_strPath));
-        if (m_bMediaOpen)
-            MciStopClose(m_strPath);
-        m_bMediaOpen = false;
-        return;
-    }
-    m_bFailed = false;
+    FinishMediaSlide(rc);
 }
 
 void CSlideShowFrame::ShowSoundSlide()
@@ -321,6 +314,11 @@ void CSlideShowFrame::ShowSoundSlide()
         m_bMediaOpen = true;
         rc = player->Play(true, false, this);
     }
+    FinishMediaSlide(rc);
+}
+
+void CSlideShowFrame::FinishMediaSlide(int rc)
+{
     if (rc != 0) {
         MciErrorText(m_strMessage, rc, MciDeviceName(m_strPath));
         if (m_bMediaOpen)

@@ -70,6 +70,8 @@ private:
     void ShowImageSlide(std::int32_t id);
     void ShowMovieSlide();
     void ShowSoundSlide();
+    // The end of either: a slide that plays, or the failure's text with the device closed.
+    void FinishMediaSlide(int rc);
     void Step(bool back, bool stopAtEnd);
     void StepCommand(void (CSlideShowFrame::*step)());
     void CreateToolBar();
