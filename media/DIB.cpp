@@ -61,6 +61,20 @@ int ExifAngle(int orientation)
     }
 }
 
+// Runs `save` with the process-wide JPEG quality set to `quality` for that save only: later
+// saves that rely on the process-wide value (the stored thumbnails) keep theirs.
+template <typename Save>
+bool SaveWithJpegQuality(int quality, Save save)
+{
+    int previous = 100;
+    img::GetControl(img::kCtrlJpegQuality, previous);
+    if (!Ok(img::SetControl(img::kCtrlJpegQuality, std::clamp(quality, 0, 100))))
+        return false;
+    const bool ok = save();
+    img::SetControl(img::kCtrlJpegQuality, previous);
+    return ok;
+}
+
 }  // namespace
 
 int NormaliseAngle(int angle)
@@ -590,14 +604,8 @@ bool DIB::SaveToFile(QIODevice& file, int format, int quality)
 {
     if (IsEmpty())
         return false;
-    int previous = 100;
-    img::GetControl(img::kCtrlJpegQuality, previous);
-    if (!Ok(img::SetControl(img::kCtrlJpegQuality, std::clamp(quality, 0, 100))))
-        return false;
     QByteArray bytes;
-    const bool encoded = Ok(img::SaveBytes(m_image, format, bytes));
-    img::SetControl(img::kCtrlJpegQuality, previous);
-    if (!encoded)
+    if (!SaveWithJpegQuality(quality, [&] { return Ok(img::SaveBytes(m_image, format, bytes)); }))
         return false;
     if (file.write(bytes) != bytes.size()) {
         ImageErrorCodeText(img::kErrWrite);
@@ -612,15 +620,7 @@ bool DIB::SaveAs(const QString& path, int quality, int format)
 {
     if (IsEmpty())
         return false;
-    // The quality is this save's only: later saves that rely on the process-wide value (the
-    // stored thumbnails) keep theirs.
-    int previous = 100;
-    img::GetControl(img::kCtrlJpegQuality, previous);
-    if (!Ok(img::SetControl(img::kCtrlJpegQuality, std::clamp(quality, 0, 100))))
-        return false;
-    const bool ok = Ok(img::SaveFile(m_image, path, format));
-    img::SetControl(img::kCtrlJpegQuality, previous);
-    return ok;
+    return SaveWithJpegQuality(quality, [&] { return Ok(img::SaveFile(m_image, path, format)); });
 }
 
 bool DIB::SaveAsJpeg(const QString& path, int quality)
