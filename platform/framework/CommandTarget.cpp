@@ -1,5 +1,6 @@
 #include "CommandTarget.h"
 
+#include "Application.h"
 #include "Messages.h"
 
 #include <QAction>
@@ -9,6 +10,16 @@ namespace platform::framework {
 bool CommandTarget::OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI)
 {
     return DispatchOwn(id, code, pUI);
+}
+
+bool CommandTarget::DispatchOwnThenApplication(unsigned id, CmdCode code, CmdUI* pUI)
+{
+    if (DispatchOwn(id, code, pUI))
+        return true;
+    if (id < 0x8000 || id >= 0xF000)
+        return false;
+    Application* app = Application::Current();
+    return app && app->OnCmdMsg(id, code, pUI);
 }
 
 void CommandTarget::OnCommand(unsigned id, std::function<void()> handler)

@@ -71,6 +71,9 @@ protected:
 
     // Looks at this target's own handlers only.
     bool DispatchOwn(unsigned id, CmdCode code, CmdUI* pUI);
+    // The routing of dialogs, property pages and sheets: their own handlers, then the
+    // application for command ids 0x8000 to 0xEFFF.
+    bool DispatchOwnThenApplication(unsigned id, CmdCode code, CmdUI* pUI);
 
 private:
     struct Range {

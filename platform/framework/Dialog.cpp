@@ -81,12 +81,7 @@ void Dialog::OnCancel()
 
 bool Dialog::OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI)
 {
-    if (DispatchOwn(id, code, pUI))
-        return true;
-    if (id < 0x8000 || id >= 0xF000)
-        return false;
-    Application* app = Application::Current();
-    return app && app->OnCmdMsg(id, code, pUI);
+    return DispatchOwnThenApplication(id, code, pUI);
 }
 
 void Dialog::accept()

@@ -97,12 +97,7 @@ void PropertyPage::OnControlClicked(int id)
 
 bool PropertyPage::OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI)
 {
-    if (DispatchOwn(id, code, pUI))
-        return true;
-    if (id < 0x8000 || id >= 0xF000)
-        return false;
-    Application* app = Application::Current();
-    return app && app->OnCmdMsg(id, code, pUI);
+    return DispatchOwnThenApplication(id, code, pUI);
 }
 
 }  // namespace platform::framework

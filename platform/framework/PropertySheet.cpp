@@ -399,12 +399,7 @@ void PropertySheet::EndDialog(int result)
 
 bool PropertySheet::OnCmdMsg(unsigned id, CmdCode code, CmdUI* pUI)
 {
-    if (DispatchOwn(id, code, pUI))
-        return true;
-    if (id < 0x8000 || id >= 0xF000)
-        return false;
-    Application* app = Application::Current();
-    return app && app->OnCmdMsg(id, code, pUI);
+    return DispatchOwnThenApplication(id, code, pUI);
 }
 
 void PropertySheet::accept()
