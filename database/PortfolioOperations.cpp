@@ -24,13 +24,16 @@ using platform::framework::MessageBoxId;
 
 namespace {
 
-// Whether the portfolio exists: 1 yes, 0 no, -1 the table cannot be read.
-int PortfolioExists(CCollectionDatabase* db, std::int32_t pid)
+// Whether the portfolio a rename or a delete is asked for exists; when the table cannot be
+// read, the user is told so.
+bool PortfolioExists(CCollectionDatabase* db, std::int32_t pid)
 {
     std::int32_t count = 0;
-    if (!QueryNumber(db, QStringLiteral("SELECT COUNT(*) FROM KesFols WHERE PID = %1").arg(pid), &count))
-        return -1;
-    return count > 0 ? 1 : 0;
+    if (!QueryNumber(db, QStringLiteral("SELECT COUNT(*) FROM KesFols WHERE PID = %1").arg(pid), &count)) {
+        MessageBoxId(IDS_PORTFOLIO_TABLE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return count > 0;
 }
 
 // Runs the statements in one transaction; false (all rolled back) when one is refused.
@@ -146,12 +149,7 @@ std::int32_t CreatePortfolio(CKesSet& set, const QString& name, const std::vecto
 
 bool RenamePortfolio(CKesSet& set, std::int32_t pid, const QString& name)
 {
-    const int exists = PortfolioExists(set.m_pDatabase, pid);
-    if (exists < 0) {
-        MessageBoxId(IDS_PORTFOLIO_TABLE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (exists == 0)
+    if (!PortfolioExists(set.m_pDatabase, pid))
         return false;
     if (!ExecuteBound(set.m_pDatabase, QStringLiteral("UPDATE KesFols SET PORTFOLIO = ? WHERE PID = ?"), {{name}, {pid}})) {
         LogPrintf("Portfolio %d not renamed: %s\n", int(pid), qUtf8Printable(CCollectionDatabase::LastError()));
@@ -164,12 +162,7 @@ bool RenamePortfolio(CKesSet& set, std::int32_t pid, const QString& name)
 
 bool DeletePortfolio(CKesSet& set, std::int32_t pid)
 {
-    const int exists = PortfolioExists(set.m_pDatabase, pid);
-    if (exists < 0) {
-        MessageBoxId(IDS_PORTFOLIO_TABLE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (exists == 0)
+    if (!PortfolioExists(set.m_pDatabase, pid))
         return false;
     if (!RunTogether(set.m_pDatabase, {{QStringLiteral("DELETE FROM KesP2ID WHERE PID = ?"), {{pid}}},
                                         {QStringLiteral("DELETE FROM KesFols WHERE PID = ?"), {{pid}}}})) {
