@@ -583,6 +583,8 @@ private:
     void NewRecordsMade(std::int32_t first, int n);
     // Takes back a record made for a file that could not be added.
     void TakeBackRecord(std::int32_t id);
+    // Tells the views of one new record and makes it the current one.
+    void AnnounceNewRecord(std::int32_t id);
 
     void RegisterRecordCommands();  // the commands of KesDocCopy.cpp
     void RegisterPortfolioCommands();

@@ -286,10 +286,7 @@ void CKesDoc::OnPasteNewRecord()
         return;
     }
     m_selection.RemoveAll(true);
-    CRangeHint added(HINT_RECORD_ADDED, id, id);
-    NotifyViews(nullptr, 0, &added);
-    CRangeHint current(HINT_MAKE_CURRENT, id, id);
-    NotifyViews(nullptr, 0, &current);
+    AnnounceNewRecord(id);
 }
 
 // ---- keywords -------------------------------------------------------------------------------------

@@ -67,10 +67,7 @@ void CKesDoc::NewRecord()
         return;
     }
     m_selection.RemoveAll(true);
-    CRangeHint added(HINT_RECORD_ADDED, id, id);
-    NotifyViews(nullptr, 0, &added);
-    CRangeHint current(HINT_MAKE_CURRENT, id, id);
-    NotifyViews(nullptr, 0, &current);
+    AnnounceNewRecord(id);
 }
 
 bool CKesDoc::DeleteSelectedRecords(bool confirm)
@@ -182,10 +179,14 @@ void CKesDoc::RecordsArrived(const std::vector<std::int32_t>& ids, bool together
         NotifyViews(nullptr, 0, &current);
         return;
     }
-    for (const std::int32_t id : ids) {
-        CRangeHint added(HINT_RECORD_ADDED, id, id);
-        NotifyViews(nullptr, 0, &added);
-        CRangeHint current(HINT_MAKE_CURRENT, id, id);
-        NotifyViews(nullptr, 0, &current);
-    }
+    for (const std::int32_t id : ids)
+        AnnounceNewRecord(id);
+}
+
+void CKesDoc::AnnounceNewRecord(std::int32_t id)
+{
+    CRangeHint added(HINT_RECORD_ADDED, id, id);
+    NotifyViews(nullptr, 0, &added);
+    CRangeHint current(HINT_MAKE_CURRENT, id, id);
+    NotifyViews(nullptr, 0, &current);
 }
