@@ -458,6 +458,21 @@ bool CKesApp::IsBusy() const
     return frame && frame->IsProgressShown();
 }
 
+bool CKesApp::AcceptFileDrop(const QStringList& paths)
+{
+    if (IsBusy()) {
+        platform::framework::Beep();
+        return false;
+    }
+    if (paths.isEmpty())
+        return false;
+    if (m_pMainWnd) {
+        m_pMainWnd->raise();
+        m_pMainWnd->activateWindow();
+    }
+    return true;
+}
+
 void CKesApp::AddIdleClient(QWidget* client)
 {
     if (client && std::find(m_idleClients.begin(), m_idleClients.end(), client) == m_idleClients.end())

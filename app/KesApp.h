@@ -78,6 +78,9 @@ public:
     bool PumpMessages() override;
     // True while the main window shows its progress bar (a long operation runs).
     bool IsBusy() const override;
+    // The start of taking files dropped from outside: false when there is nothing to do now
+    // (none dropped, or busy: a beep), else true with the main window brought to the front.
+    bool AcceptFileDrop(const QStringList& paths);
     void AddIdleClient(QWidget* client);
     void RemoveIdleClient(QWidget* client);
     // Reuses an open record window of the list for record `id` of the collection document
@@ -218,12 +221,12 @@ public:
     // maximised; it is set before the preview starts, since the view's end of the preview
     // comes before this returns, and cleared when no preview ran.
     bool RunPrintPreview(platform::framework::View* view, bool& remaximize);
-
-    // ---- display resources ---------------------------------------------------------------
-    // SetColors fills the colours and brushes (again whenever "DarkBackground" changes);
     // The view's end of that preview: maximises its frame again when `remaximize` says so,
     // and clears it.
     static void RemaximizeAfterPreview(platform::framework::View* view, bool& remaximize);
+
+    // ---- display resources ---------------------------------------------------------------
+    // SetColors fills the colours and brushes (again whenever "DarkBackground" changes);
     // LoadSharedResources makes the fonts and loads the shared pictures once. All stay until
     // exit. Colours are those of the dark or the light scheme; the grey table and the frame
     // colour also depend on the colour depth class.

@@ -21,7 +21,6 @@
 #include "media/ImageError.h"
 #include "media/MediaFile.h"
 
-#include "platform/framework/Beep.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/PoolJob.h"
@@ -269,16 +268,8 @@ bool CKesDoc::CanAddRecords() const
 
 void CKesDoc::AddDroppedFiles(const QStringList& paths)
 {
-    if (theApp.IsBusy()) {
-        platform::framework::Beep();
+    if (!theApp.AcceptFileDrop(paths))
         return;
-    }
-    if (paths.isEmpty())
-        return;
-    if (theApp.m_pMainWnd) {
-        theApp.m_pMainWnd->raise();
-        theApp.m_pMainWnd->activateWindow();
-    }
     AddFiles(&paths);
 }
 

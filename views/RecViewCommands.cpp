@@ -16,7 +16,6 @@
 #include "document/KesDoc.h"
 #include "document/RangeHint.h"
 
-#include "platform/framework/Beep.h"
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/FormatMessage.h"
 #include "platform/framework/MessageBox.h"
@@ -445,16 +444,8 @@ void CRecView::dropEvent(QDropEvent* event)
 
 void CRecView::OnDroppedFiles(const QStringList& paths)
 {
-    if (theApp.IsBusy()) {
-        Beep();
+    if (!theApp.AcceptFileDrop(paths))
         return;
-    }
-    if (paths.isEmpty())
-        return;
-    if (theApp.m_pMainWnd) {
-        theApp.m_pMainWnd->raise();
-        theApp.m_pMainWnd->activateWindow();
-    }
     if (paths.size() > 1) {
         MessageBoxId(IDS_SEVERAL_FILES_DROPPED, MB_OK | MB_ICONINFORMATION);
         return;
