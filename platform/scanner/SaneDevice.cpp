@@ -124,6 +124,18 @@ bool JoinFrames(const std::vector<Frame>& frames, int dpi, Raster* page, QString
     return true;
 }
 
+// Sets one option of an open device; false with the backend's reason in *error.
+bool SetOptionValue(void* handle, SANE_Int index, void* value, QString* error)
+{
+    const SANE_Status status =
+        sane_control_option(static_cast<SANE_Handle>(handle), index, SANE_ACTION_SET_VALUE, value, nullptr);
+    if (status != SANE_STATUS_GOOD) {
+        SetError(error, StatusText(status));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- SaneLibrary ----------------------------------------------------------------------------
@@ -251,13 +263,7 @@ bool SaneDevice::SetMode(const QString& mode, QString* error)
     }
     QByteArray value(o.desc->size, '\0');
     std::memcpy(value.data(), local.constData(), static_cast<size_t>(local.size()));
-    const SANE_Status status =
-        sane_control_option(static_cast<SANE_Handle>(m_handle), o.index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
-    if (status != SANE_STATUS_GOOD) {
-        SetError(error, StatusText(status));
-        return false;
-    }
-    return true;
+    return SetOptionValue(m_handle, o.index, value.data(), error);
 }
 
 std::vector<int> SaneDevice::Resolutions() const
@@ -314,13 +320,7 @@ bool SaneDevice::SetResolution(int dpi, QString* error)
     }
     std::vector<SANE_Word> value(static_cast<size_t>(std::max<int>(o.desc->size, sizeof(SANE_Word))) / sizeof(SANE_Word), 0);
     value[0] = o.desc->type == SANE_TYPE_FIXED ? SANE_FIX(dpi) : dpi;
-    const SANE_Status status =
-        sane_control_option(static_cast<SANE_Handle>(m_handle), o.index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
-    if (status != SANE_STATUS_GOOD) {
-        SetError(error, StatusText(status));
-        return false;
-    }
-    return true;
+    return SetOptionValue(m_handle, o.index, value.data(), error);
 }
 
 SaneDevice::ReadResult SaneDevice::ReadPage(Raster* page, const std::function<bool()>& pump, QString* error)
