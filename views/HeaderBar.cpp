@@ -1,6 +1,7 @@
 #include "HeaderBar.h"
 
 #include "GridFieldCombo.h"
+#include "PixelLine.h"
 
 #include "app/KesApp.h"
 
@@ -15,20 +16,6 @@
 #include <QScreen>
 
 #include <algorithm>
-
-namespace {
-
-// A 1-pixel line from (x1, y1) up to, not including, (x2, y2); horizontal or vertical.
-void Line(QPainter& dc, int x1, int y1, int x2, int y2)
-{
-    if (x1 == x2 && y1 == y2)
-        return;
-    const int ex = x2 == x1 ? x2 : (x2 > x1 ? x2 - 1 : x2 + 1);
-    const int ey = y2 == y1 ? y2 : (y2 > y1 ? y2 - 1 : y2 + 1);
-    dc.drawLine(x1, y1, ex, ey);
-}
-
-}  // namespace
 
 CHeaderBar::CHeaderBar(QWidget* parent) : QWidget(parent)
 {
@@ -222,11 +209,11 @@ void CHeaderBar::paintEvent(QPaintEvent*)
     dc.setBrush(Qt::NoBrush);
     dc.drawRect(client.adjusted(0, 0, -1, -1));
     dc.setPen(colours.color(QPalette::Light));
-    Line(dc, 1, 1, right - 1, 1);
-    Line(dc, 1, 2, 1, bottom - 1);
+    PixelLine(dc, 1, 1, right - 1, 1);
+    PixelLine(dc, 1, 2, 1, bottom - 1);
     dc.setPen(colours.color(QPalette::Dark));
-    Line(dc, right - 2, bottom - 2, right - 2, 1);
-    Line(dc, right - 2, bottom - 2, 1, bottom - 2);
+    PixelLine(dc, right - 2, bottom - 2, right - 2, 1);
+    PixelLine(dc, right - 2, bottom - 2, 1, bottom - 2);
 
     const int R = VisibleRight();
     const QFontMetrics metrics(font());
@@ -246,17 +233,17 @@ void CHeaderBar::paintEvent(QPaintEvent*)
         if (box.width() > 0)
             dc.drawText(box, align | Qt::AlignVCenter | Qt::TextSingleLine, label);
         dc.setPen(Qt::black);
-        Line(dc, column.right - 18, 1, column.right - 18, bottom - 1);
+        PixelLine(dc, column.right - 18, 1, column.right - 18, bottom - 1);
         if (column.right >= R) {
             dc.setPen(colours.color(QPalette::Dark));
-            Line(dc, column.right - 1, 1, column.right - 1, bottom - 1);
+            PixelLine(dc, column.right - 1, 1, column.right - 1, bottom - 1);
         } else {
             dc.setPen(colours.color(QPalette::Dark));
-            Line(dc, column.right - 3, 1, column.right - 3, bottom - 1);
+            PixelLine(dc, column.right - 3, 1, column.right - 3, bottom - 1);
             dc.setPen(Qt::black);
-            Line(dc, column.right - 2, 1, column.right - 2, bottom - 1);
+            PixelLine(dc, column.right - 2, 1, column.right - 2, bottom - 1);
             dc.setPen(colours.color(QPalette::Light));
-            Line(dc, column.right - 1, 1, column.right - 1, bottom - 1);
+            PixelLine(dc, column.right - 1, 1, column.right - 1, bottom - 1);
         }
     }
 

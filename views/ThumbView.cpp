@@ -1,5 +1,6 @@
 #include "ThumbView.h"
 
+#include "PixelLine.h"
 #include "PrintRangeDlg.h"
 
 #include "app/KesApp.h"
@@ -38,16 +39,6 @@ constexpr int kCaptionStrip = 30;   // bottom pixels of a cell holding its capti
 constexpr int kMaxCoordinate = 32766;
 constexpr int kPrintThumbSize = 128;
 constexpr int kPrintCellGap = 8;    // pixels between printed cells, before scaling
-
-// A 1-pixel line from (x1, y1) up to, not including, (x2, y2); horizontal or vertical.
-void Line(QPainter& dc, int x1, int y1, int x2, int y2)
-{
-    if (x1 == x2 && y1 == y2)
-        return;
-    const int ex = x2 == x1 ? x2 : (x2 > x1 ? x2 - 1 : x2 + 1);
-    const int ey = y2 == y1 ? y2 : (y2 > y1 ? y2 - 1 : y2 + 1);
-    dc.drawLine(x1, y1, ex, ey);
-}
 
 // A 1-pixel rectangle outline just inside r.
 void Outline(QPainter& dc, const QRect& r, const QColor& colour)
@@ -379,27 +370,27 @@ void CThumbView::DrawFrame(QPainter& dc, const QRect& cell, bool record)
     dc.setBrush(Qt::NoBrush);
     auto pen = [&](int i) { dc.setPen(QPen(pens[i - 1], 0)); };
     pen(1);
-    Line(dc, L, T, R - 1, T);
-    Line(dc, L, T, L, B - 1);
+    PixelLine(dc, L, T, R - 1, T);
+    PixelLine(dc, L, T, L, B - 1);
     pen(2);
-    Line(dc, L + 1, T + 1, R - 2, T + 1);
-    Line(dc, L + 1, T + 1, L + 1, B - 2);
+    PixelLine(dc, L + 1, T + 1, R - 2, T + 1);
+    PixelLine(dc, L + 1, T + 1, L + 1, B - 2);
     pen(3);
-    Line(dc, R - 3, B - 3, R - 3, T);
-    Line(dc, R - 3, B - 3, L, B - 3);
+    PixelLine(dc, R - 3, B - 3, R - 3, T);
+    PixelLine(dc, R - 3, B - 3, L, B - 3);
     pen(4);
-    Line(dc, R - 2, B - 2, R - 2, T - 1);
-    Line(dc, R - 2, B - 2, L - 1, B - 2);
+    PixelLine(dc, R - 2, B - 2, R - 2, T - 1);
+    PixelLine(dc, R - 2, B - 2, L - 1, B - 2);
     pen(5);
-    Line(dc, R - 1, B - 1, R - 1, T - 1);
-    Line(dc, R - 1, B - 1, L - 1, B - 1);
+    PixelLine(dc, R - 1, B - 1, R - 1, T - 1);
+    PixelLine(dc, R - 1, B - 1, L - 1, B - 1);
     if (theApp.m_bThumbLabels) {
         pen(3);
-        Line(dc, L + 8, B - 32, R - 8, B - 32);
+        PixelLine(dc, L + 8, B - 32, R - 8, B - 32);
         pen(4);
-        Line(dc, L + 7, B - 31, R - 7, B - 31);
+        PixelLine(dc, L + 7, B - 31, R - 7, B - 31);
         pen(1);
-        Line(dc, L + 8, B - 30, R - 8, B - 30);
+        PixelLine(dc, L + 8, B - 30, R - 8, B - 30);
     }
 }
 
