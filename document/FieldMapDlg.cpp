@@ -3,6 +3,7 @@
 #include "ColorListBox.h"
 
 #include "database/ColumnInfo.h"
+#include "platform/framework/ListSelection.h"
 #include "platform/framework/WaitCursor.h"
 
 #include <algorithm>
@@ -247,17 +248,6 @@ void CFieldMapDlg::FillLists()
     fill(m_pPairs, m_model.PairItems());
     fill(m_pSources, m_model.SourceItems());
     fill(m_pDestinations, m_model.DestinationItems());
-}
-
-std::vector<int> CFieldMapDlg::SelectedRows(const CColorListBox* list)
-{
-    std::vector<int> rows;
-    if (!list)
-        return rows;
-    for (const QListWidgetItem* item : list->selectedItems())
-        rows.push_back(list->row(item));
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 void CFieldMapDlg::BeginListUpdate()

@@ -117,7 +117,6 @@ public:
 private:
     CColorListBox* TakeList(int id);
     void FillLists();
-    static std::vector<int> SelectedRows(const CColorListBox* list);
 
     CColorListBox* m_pPairs = nullptr;
     CColorListBox* m_pSources = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/FormatMessage.h"
+#include "platform/framework/ListSelection.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WaitCursor.h"
 
@@ -293,17 +294,6 @@ int CKeywordsView::InsertKeyword(QListWidget* list, const QString& text)
         ++row;
     list->insertItem(row, text);
     return row;
-}
-
-std::vector<int> CKeywordsView::SelectedRows(const QListWidget* list)
-{
-    std::vector<int> rows;
-    if (!list)
-        return rows;
-    for (const QListWidgetItem* item : list->selectedItems())
-        rows.push_back(list->row(item));
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 void CKeywordsView::SetMasterCaret(int row)

@@ -113,7 +113,6 @@ private:
     static int FindExact(const QListWidget* list, const QString& text);
     // A text into a list at its place in keyword order; its index.
     static int InsertKeyword(QListWidget* list, const QString& text);
-    static std::vector<int> SelectedRows(const QListWidget* list);  // ascending
     // Makes the master item of that text the caret item, shown, the selection unchanged.
     void CaretMove(const QString& text);
     void SetMasterCaret(int row);
