@@ -81,6 +81,11 @@ private:
     // After each record: Esc asks whether to stop. True when the pass is to end.
     bool Stopped();
     bool Rewind();
+    // A later pass over the records this import made: from the first record of the file
+    // again, each record that made one read by `each` (with its identifier and how many such
+    // records the pass has reached), the others skipped. `each` returns false to end the pass
+    // early; false then, and when the file cannot be read on.
+    bool ForEachCreatedRecord(const std::function<bool(std::int32_t id, size_t reached)>& each);
     void Progress(long current, long total, unsigned text) { CKesDoc::ShowProgress(current, total, true, LoadResourceString(text)); }
     void Notify(int kind, std::int32_t first, std::int32_t last)
     {
@@ -373,11 +378,10 @@ bool CExchangeImport::StoreThumbnail(std::int32_t id, const char* data, qsizetyp
     return n > 0 && m_pRoot->StoreAndCacheThumbnail(id, saved.data(), size_t(n), nullptr);
 }
 
-bool CExchangeImport::ImportFileData()
+bool CExchangeImport::ForEachCreatedRecord(const std::function<bool(std::int32_t id, size_t reached)>& each)
 {
     if (!Rewind())
         return false;
-    bool failed = false;
     size_t next = 0;
     for (std::int32_t r = 0; r < m_nRecords && next < m_created.size(); ++r) {
         if (m_created[next].first != r) {
@@ -386,6 +390,16 @@ bool CExchangeImport::ImportFileData()
             continue;
         }
         const std::int32_t id = m_created[next++].second;
+        if (!each(id, next))
+            return false;
+    }
+    return true;
+}
+
+bool CExchangeImport::ImportFileData()
+{
+    bool failed = false;
+    const bool read = ForEachCreatedRecord([&](std::int32_t id, size_t next) {
         QString volume, location, description;
         QByteArray thumbnail;
         const int result = ReadRecord(
@@ -430,26 +444,16 @@ bool CExchangeImport::ImportFileData()
             failed = true;
         }
         Progress(long(next), long(m_created.size()), IDS_IMPORTING_FILE_DATA);
-        if (Stopped())
-            return false;
-    }
-    return !failed;
+        return !Stopped();
+    });
+    return read && !failed;
 }
 
 bool CExchangeImport::LinkKeywords()
 {
-    if (!Rewind())
-        return false;
     bool failed = false;
-    size_t next = 0;
     qint64 done = 0;
-    for (std::int32_t r = 0; r < m_nRecords && next < m_created.size(); ++r) {
-        if (m_created[next].first != r) {
-            if (SkipRecord() != KST_READ_OK)
-                return false;
-            continue;
-        }
-        const std::int32_t id = m_created[next++].second;
+    const bool read = ForEachCreatedRecord([&](std::int32_t id, size_t) {
         std::vector<std::int32_t> kids;
         const int result = ReadRecord([](int p) { return p == KST_FIELD_KEYWORDS; },
                                       [&](int, const char* data, std::int32_t length) {
@@ -476,9 +480,10 @@ bool CExchangeImport::LinkKeywords()
             failed = true;
         }
         Progress(long(std::min<qint64>(done, 1 << 30)), long(std::clamp<qint64>(m_nKeywordCount, 1, 1 << 30)), IDS_IMPORTING_KEYWORD_LINKS);
-        if (Stopped())
-            return false;
-    }
+        return !Stopped();
+    });
+    if (!read)
+        return false;
     Notify(HINT_KEYWORD_LIST_CHANGED, HINT_ALL, HINT_ALL);
     return !failed;
 }
