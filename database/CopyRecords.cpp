@@ -105,10 +105,8 @@ bool ReadRows(CCollectionDatabase* db, const QString& sql, const std::vector<Rea
     if (!db || !db->IsOpen())
         return false;
     Statement statement(db->Connection());
-    if (!statement.ExecDirect(sql)) {
-        CCollectionDatabase::SetLastError(statement.LastError());
+    if (!ExecDirectReported(statement, sql))
         return false;
-    }
     for (;;) {
         bool end = false;
         if (!statement.Fetch(&end)) {

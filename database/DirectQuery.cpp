@@ -19,19 +19,24 @@ std::int32_t AsNumber(const Value& v)
     return 0;
 }
 
+// A query on a collection that is not open fails with no driver text.
+bool IsOpenElseClearError(CCollectionDatabase* pDatabase)
+{
+    if (pDatabase && pDatabase->IsOpen())
+        return true;
+    CCollectionDatabase::SetLastError(QString());
+    return false;
+}
+
 // Runs the statement and hands each row's first `columns` numbers to `row`.
 template <class Row>
 bool ForEachRow(CCollectionDatabase* pDatabase, const QString& sql, int columns, Row row)
 {
-    if (!pDatabase || !pDatabase->IsOpen()) {
-        CCollectionDatabase::SetLastError(QString());
+    if (!IsOpenElseClearError(pDatabase))
         return false;
-    }
     Statement statement(pDatabase->Connection());
-    if (!statement.ExecDirect(sql)) {
-        CCollectionDatabase::SetLastError(statement.LastError());
+    if (!ExecDirectReported(statement, sql))
         return false;
-    }
     for (;;) {
         bool end = false;
         if (!statement.Fetch(&end)) {
@@ -56,6 +61,14 @@ bool ForEachRow(CCollectionDatabase* pDatabase, const QString& sql, int columns,
 
 }  // namespace
 
+bool ExecDirectReported(Statement& statement, const QString& sql)
+{
+    if (statement.ExecDirect(sql))
+        return true;
+    CCollectionDatabase::SetLastError(statement.LastError());
+    return false;
+}
+
 bool QueryIdentifiers(CCollectionDatabase* pDatabase, const QString& sql, std::vector<std::int32_t>* ids)
 {
     ids->clear();
@@ -79,15 +92,11 @@ bool QueryNumber(CCollectionDatabase* pDatabase, const QString& sql, std::int32_
 {
     *value = 0;
     bool none = true;
-    if (!pDatabase || !pDatabase->IsOpen()) {
-        CCollectionDatabase::SetLastError(QString());
+    if (!IsOpenElseClearError(pDatabase))
         return false;
-    }
     Statement statement(pDatabase->Connection());
-    if (!statement.ExecDirect(sql)) {
-        CCollectionDatabase::SetLastError(statement.LastError());
+    if (!ExecDirectReported(statement, sql))
         return false;
-    }
     bool end = false;
     if (statement.Fetch(&end)) {
         Value v;
@@ -116,10 +125,8 @@ bool QueryRuns(CCollectionDatabase* pDatabase, const QString& sql)
 
 bool ExecuteBound(CCollectionDatabase* pDatabase, const QString& sql, const std::vector<platform::odbc::Param>& params)
 {
-    if (!pDatabase || !pDatabase->IsOpen()) {
-        CCollectionDatabase::SetLastError(QString());
+    if (!IsOpenElseClearError(pDatabase))
         return false;
-    }
     Statement statement(pDatabase->Connection());
     if (!statement.Execute(sql, params)) {
         CCollectionDatabase::SetLastError(statement.LastError());

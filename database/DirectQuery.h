@@ -25,6 +25,9 @@ bool QueryNumber(CCollectionDatabase* pDatabase, const QString& sql, std::int32_
 // True when the statement runs (a probe such as "SELECT ID FROM KesThum WHERE 1 = 0"); the last
 // error is left alone.
 bool QueryRuns(CCollectionDatabase* pDatabase, const QString& sql);
+// Runs `sql` on a statement of the collection's connection. False, with the driver's text as the
+// last error, when the engine refuses it.
+bool ExecDirectReported(platform::odbc::Statement& statement, const QString& sql);
 // Runs one statement with its parameters ('?' markers, in order) on the collection's
 // connection. False when the engine refuses it.
 bool ExecuteBound(CCollectionDatabase* pDatabase, const QString& sql, const std::vector<platform::odbc::Param>& params);
