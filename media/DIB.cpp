@@ -339,6 +339,14 @@ bool DIB::LoadViaPicture(const QString& path, int& format, int& compression,
     return Turn(angle);
 }
 
+bool DIB::LoadUndescribed(const QString& path, img::FileInformation& info, int& angle)
+{
+    if (!ReadImageErrorStack())
+        return false;
+    int compression = 0;
+    return LoadViaPicture(path, info.format, compression, info.header, angle);
+}
+
 bool DIB::Load(const QString& path, int angle)
 {
     g_imageErrorText.clear();
@@ -351,10 +359,7 @@ bool DIB::Load(const QString& path, int angle)
     img::FileInformation info;
     bool fromPicture = false;
     if (img::FileInfo(path, info) != 0) {
-        if (!ReadImageErrorStack())
-            return false;
-        int compression = 0;
-        if (!LoadViaPicture(path, info.format, compression, info.header, angle))
+        if (!LoadUndescribed(path, info, angle))
             return false;
         fromPicture = true;
     }
@@ -420,10 +425,7 @@ bool DIB::LoadThumbnail(const QString& path, int boxWidth, int boxHeight)
     // The file is read once: its facts, then its pixels from the same bytes.
     std::vector<unsigned char> bytes;
     if (img::FileInfo(path, info, &bytes) != 0) {
-        if (!ReadImageErrorStack())
-            return false;
-        int compression = 0;
-        if (!LoadViaPicture(path, info.format, compression, info.header, angle))
+        if (!LoadUndescribed(path, info, angle))
             return false;
         fromPicture = true;
     }

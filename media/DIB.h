@@ -72,6 +72,9 @@ public:
     bool LoadFileBytes(const std::vector<unsigned char>& bytes, const QString& path, int page, int& angle);
     bool LoadViaPicture(const QString& path, int& format, int& compression,
                         platform::imaging::BitmapInfoHeader& header, int& angle);
+    // A file the imaging library could not describe: after its error stack is read, loaded
+    // through the picture reader, which fills `info`. False when that fails too.
+    bool LoadUndescribed(const QString& path, platform::imaging::FileInformation& info, int& angle);
     int GrabMovieFrame(const QString& path, int boxWidth, int boxHeight);
 
     bool IsEmpty() const;
