@@ -1,6 +1,5 @@
 #include "ChildFrame.h"
 
-#include "Application.h"
 #include "Document.h"
 #include "Messages.h"
 #include "View.h"
@@ -109,12 +108,8 @@ void ChildFrame::closeEvent(QCloseEvent* event)
 
 bool ChildFrame::event(QEvent* event)
 {
-    if (event->type() == MessageEvent::EventType()) {
-        bool taken = false;
-        if (auto* app = Application::Current())
-            app->Guarded([&] { taken = DispatchMessageEvent(event); });
-        return taken || QMdiSubWindow::event(event);
-    }
+    if (event->type() == MessageEvent::EventType())
+        return DispatchMessageEventGuarded(event) || QMdiSubWindow::event(event);
     return QMdiSubWindow::event(event);
 }
 

@@ -47,6 +47,14 @@ void CommandTarget::OnMessage(unsigned message, std::function<LRESULT(WPARAM, LP
     m_messages[message] = std::move(handler);
 }
 
+bool CommandTarget::DispatchMessageEventGuarded(QEvent* event)
+{
+    bool taken = false;
+    if (auto* app = Application::Current())
+        app->Guarded([&] { taken = DispatchMessageEvent(event); });
+    return taken;
+}
+
 bool CommandTarget::DispatchMessageEvent(QEvent* event)
 {
     if (!event || event->type() != MessageEvent::EventType())

@@ -59,6 +59,9 @@ public:
     // Delivers a private message (see Messages.h) to this target's message handlers.
     // Returns true when a handler took it; the handler's result is stored in the event.
     bool DispatchMessageEvent(QEvent* event);
+    // The same under the application's exception guard, as the frames take their private
+    // messages; without an application nothing is delivered.
+    bool DispatchMessageEventGuarded(QEvent* event);
 
 protected:
     void OnCommand(unsigned id, std::function<void()> handler);

@@ -181,12 +181,8 @@ void MainFrame::closeEvent(QCloseEvent* event)
 
 bool MainFrame::event(QEvent* event)
 {
-    if (event->type() == MessageEvent::EventType()) {
-        bool taken = false;
-        if (auto* app = Application::Current())
-            app->Guarded([&] { taken = DispatchMessageEvent(event); });
-        return taken || QMainWindow::event(event);
-    }
+    if (event->type() == MessageEvent::EventType())
+        return DispatchMessageEventGuarded(event) || QMainWindow::event(event);
     return QMainWindow::event(event);
 }
 
