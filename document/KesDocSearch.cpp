@@ -39,6 +39,22 @@ void RepaintMainWindow()
         theApp.m_pMainWnd->repaint();
 }
 
+// Runs the work of a search or sort command. An exception that escapes it is logged as
+// "<what> failed" and makes the result false.
+template <class Work>
+bool RunLogged(const char* what, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        LogPrintf("%s failed: %s\n", what, e.what());
+    } catch (...) {
+        LogPrintf("%s failed\n", what);
+    }
+    return false;
+}
+
 template <class List>
 bool Holds(const List& list, const QWidget* widget)
 {
@@ -95,7 +111,7 @@ void CKesDoc::OnFind()
 {
     if (theApp.IsBusy())
         return;
-    try {
+    const bool ran = RunLogged("Find", [&] {
         CSearchDlg dlg(theApp.m_pMainWnd, this, m_mainSet.IsFiltered());
         if (RunSearchDialog(dlg) != IDOK)
             return;
@@ -109,20 +125,16 @@ void CKesDoc::OnFind()
             Search(m_mainSet, dlg.m_criteria.m_strWhere, dlg.m_criteria.m_strLongText, dlg.m_criteria.m_strKeywords);
         }
         ShowNewList();
-    } catch (const std::exception& e) {
-        LogPrintf("Find failed: %s\n", e.what());
+    });
+    if (!ran)
         MessageBoxId(IDS_FIND_FAILED, MB_OK | MB_ICONEXCLAMATION);
-    } catch (...) {
-        LogPrintf("Find failed\n");
-        MessageBoxId(IDS_FIND_FAILED, MB_OK | MB_ICONEXCLAMATION);
-    }
 }
 
 void CKesDoc::OnKeywordSearch()
 {
     if (theApp.IsBusy())
         return;
-    try {
+    const bool ran = RunLogged("Keyword search", [&] {
         CKeywordSearchDlg dlg(theApp.m_pMainWnd, m_mainSet.IsFiltered());
         dlg.m_pDoc = this;
         if (RunSearchDialog(dlg) != IDOK)
@@ -144,13 +156,9 @@ void CKesDoc::OnKeywordSearch()
             m_mainSet.ClearSearch();
         }
         ShowNewList();
-    } catch (const std::exception& e) {
-        LogPrintf("Keyword search failed: %s\n", e.what());
+    });
+    if (!ran)
         MessageBoxId(IDS_KEYWORD_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
-    } catch (...) {
-        LogPrintf("Keyword search failed\n");
-        MessageBoxId(IDS_KEYWORD_SEARCH_FAILED, MB_OK | MB_ICONEXCLAMATION);
-    }
 }
 
 void CKesDoc::SortRecords()
@@ -164,15 +172,11 @@ void CKesDoc::SortRecords()
     if (RunSearchDialog(dlg) != IDOK)
         return;
     bool sorted = false;
-    try {
+    RunLogged("Sorting", [&] {
         RepaintMainWindow();
         m_selection.RemoveAll(true);
         sorted = ChangeSort(m_mainSet, dlg.m_keys.m_keys, dlg.m_keys.m_directions, dlg.m_strOrderBy);
-    } catch (const std::exception& e) {
-        LogPrintf("Sorting failed: %s\n", e.what());
-    } catch (...) {
-        LogPrintf("Sorting failed\n");
-    }
+    });
     if (!sorted) {
         MessageBox(nullptr, ResourceManager::Instance().String(IDS_SORT_FAILED),
                    ResourceManager::Instance().String(IDS_RECORD_LIST_CAPTION), MB_OK | MB_ICONEXCLAMATION);
