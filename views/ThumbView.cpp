@@ -35,7 +35,6 @@ using platform::framework::WPARAM;
 
 namespace {
 
-constexpr int kCaptionStrip = 30;   // bottom pixels of a cell holding its caption
 constexpr int kMaxCoordinate = 32766;
 constexpr int kPrintThumbSize = 128;
 constexpr int kPrintCellGap = 8;    // pixels between printed cells, before scaling

@@ -36,6 +36,8 @@ class QScrollBar;
 class CThumbView : public platform::framework::View, public IRecordListView {
     Q_OBJECT
 public:
+    static constexpr int kCaptionStrip = 30;  // bottom pixels of a cell holding its caption
+
     CThumbView();
     ~CThumbView() override;
 

@@ -43,7 +43,6 @@ using platform::framework::WPARAM;
 
 namespace {
 
-constexpr int kCaptionStrip = 30;  // bottom pixels of a cell holding its caption
 constexpr int kFileInfoWidth = 24; // left pixels of the caption strip opening the file information
 
 CThumbView::TickSource& TickSourceRef()
