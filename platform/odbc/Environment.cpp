@@ -32,11 +32,15 @@ Environment::~Environment()
 
 namespace {
 
-// Walks one of the driver manager's lists (data sources, drivers) from its first entry:
-// `fetch(direction)` reads one entry and keeps it when the call succeeded. True at the end of
-// the list; false, with the manager's reason in *error, when a call failed.
-template <typename Fetch>
-bool WalkList(void* env, QString* error, Fetch fetch)
+// SQLDataSources and SQLDrivers: one entry of a list as two texts.
+using ListCall = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLCHAR*, SQLSMALLINT,
+                               SQLSMALLINT*);
+
+// Walks one of the driver manager's lists from its first entry, handing each entry's two
+// texts (buffers of `FirstSize` and `SecondSize` bytes, zeroed before each call) to `keep`.
+// True at the end of the list; false, with the manager's reason in *error, when a call failed.
+template <SQLSMALLINT FirstSize, SQLSMALLINT SecondSize, typename Keep>
+bool WalkList(void* env, ListCall call, QString* error, Keep keep)
 {
     if (!env) {
         if (error)
@@ -45,7 +49,10 @@ bool WalkList(void* env, QString* error, Fetch fetch)
     }
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
-        const SQLRETURN rc = fetch(direction);
+        SQLCHAR first[FirstSize] = {};
+        SQLCHAR second[SecondSize] = {};
+        SQLSMALLINT firstLength = 0, secondLength = 0;
+        const SQLRETURN rc = call(env, direction, first, FirstSize, &firstLength, second, SecondSize, &secondLength);
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
@@ -53,6 +60,7 @@ bool WalkList(void* env, QString* error, Fetch fetch)
                 *error = DiagnosticText(ReadDiagnostics(SQL_HANDLE_ENV, env));
             return false;
         }
+        keep(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(second));
         direction = SQL_FETCH_NEXT;
     }
 }
@@ -62,41 +70,26 @@ bool WalkList(void* env, QString* error, Fetch fetch)
 bool Environment::DataSources(std::vector<DataSourceInfo>* out, QString* error)
 {
     out->clear();
-    return WalkList(m_hEnv, error, [&](SQLUSMALLINT direction) {
-        SQLCHAR name[512] = {};
-        SQLCHAR driver[512] = {};
-        SQLSMALLINT nameLength = 0, driverLength = 0;
-        const SQLRETURN rc = SQLDataSources(m_hEnv, direction, name, sizeof name, &nameLength, driver,
-                                            sizeof driver, &driverLength);
-        if (SQL_SUCCEEDED(rc))
-            out->push_back({QString::fromUtf8(reinterpret_cast<char*>(name)),
-                            QString::fromUtf8(reinterpret_cast<char*>(driver))});
-        return rc;
+    return WalkList<512, 512>(m_hEnv, SQLDataSources, error, [&](const char* name, const char* driver) {
+        out->push_back({QString::fromUtf8(name), QString::fromUtf8(driver)});
     });
 }
 
 bool Environment::Drivers(std::vector<DriverInfo>* out, QString* error)
 {
     out->clear();
-    return WalkList(m_hEnv, error, [&](SQLUSMALLINT direction) {
-        SQLCHAR description[512] = {};
-        SQLCHAR attributes[2048] = {};
-        SQLSMALLINT descLength = 0, attrLength = 0;
-        const SQLRETURN rc = SQLDrivers(m_hEnv, direction, description, sizeof description, &descLength,
-                                        attributes, sizeof attributes, &attrLength);
-        if (!SQL_SUCCEEDED(rc))
-            return rc;
+    constexpr SQLSMALLINT kAttributesSize = 2048;
+    return WalkList<512, kAttributesSize>(m_hEnv, SQLDrivers, error, [&](const char* description, const char* attributes) {
         // The attributes come as NUL-separated items ended by a double NUL.
         QStringList items;
-        const char* p = reinterpret_cast<const char*>(attributes);
-        const char* end = p + sizeof attributes;
+        const char* p = attributes;
+        const char* end = p + kAttributesSize;
         while (p < end && *p) {
             const QByteArray item(p);
             items << QString::fromUtf8(item);
             p += item.size() + 1;
         }
-        out->push_back({QString::fromUtf8(reinterpret_cast<char*>(description)), items.join(QLatin1Char(';'))});
-        return rc;
+        out->push_back({QString::fromUtf8(description), items.join(QLatin1Char(';'))});
     });
 }
 
