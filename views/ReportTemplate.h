@@ -102,6 +102,29 @@ public:
     CKesDoc* m_pDoc = nullptr;               // its title names the last settings
     std::vector<int>* m_pColumns = nullptr;  // "_FIELDS": field indexes, -1 a page break
 
+    // Binds the variables above but the document to an owner's report members, which the row
+    // view and the row report window name alike; `paperWidth` is the owner's paper width.
+    template <typename Owner>
+    void BindTo(Owner& owner, int* paperWidth)
+    {
+        m_pTitle = &owner.m_strTitle;
+        m_pHeader = &owner.m_strHeader;
+        m_pFooter = &owner.m_strFooter;
+        m_pFont = &owner.m_strFontFace;
+        m_pHeaderLoc = &owner.m_nHeaderLoc;
+        m_pFooterLoc = &owner.m_nFooterLoc;
+        m_pTitleSize = &owner.m_nTitleSize;
+        m_pColSize = &owner.m_nColSize;
+        m_pHFSize = &owner.m_nHFSize;
+        m_pDataSize = &owner.m_nDataSize;
+        m_pPaperWidth = paperWidth;
+        m_pLeftMargin = &owner.m_nLeftMargin;
+        m_pTopMargin = &owner.m_nTopMargin;
+        m_pLines = &owner.m_nLinesPerRow;
+        m_pColumnWidth = &owner.m_nColumnWidth;
+        m_pColumns = &owner.m_columns;
+    }
+
 private:
     int FieldCount() const;  // columns of the document's main set
     void AllFields();        // the column list: every field from 1 on

@@ -70,22 +70,7 @@ bool CRowView::OnPreparePrinting(PrintInfo& info)
     if (m_bInfoSheetMode)
         return true;
     CReportTemplate& t = m_reportTemplate;
-    t.m_pTitle = &m_strTitle;
-    t.m_pHeader = &m_strHeader;
-    t.m_pFooter = &m_strFooter;
-    t.m_pFont = &m_strFontFace;
-    t.m_pHeaderLoc = &m_nHeaderLoc;
-    t.m_pFooterLoc = &m_nFooterLoc;
-    t.m_pTitleSize = &m_nTitleSize;
-    t.m_pColSize = &m_nColSize;
-    t.m_pHFSize = &m_nHFSize;
-    t.m_pDataSize = &m_nDataSize;
-    t.m_pPaperWidth = &m_nDeviceWidth;
-    t.m_pLeftMargin = &m_nLeftMargin;
-    t.m_pTopMargin = &m_nTopMargin;
-    t.m_pLines = &m_nLinesPerRow;
-    t.m_pColumnWidth = &m_nColumnWidth;
-    t.m_pColumns = &m_columns;
+    t.BindTo(*this, &m_nDeviceWidth);
     t.m_pDoc = GetDocument();
     const int loaded = t.LoadLast();
     if (loaded == -1)
