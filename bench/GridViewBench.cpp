@@ -8,6 +8,13 @@
 //
 // The figures to aim at: drawing rows costs under twice reading their texts, and the report
 // under twice the plain drawing of its texts.
+//
+// Figures (Release, 100,000 records, a shared machine at a load of about 10), with the twelve
+// columns the records fill: first screen 152 ms (98 rows); page jumps 2,365 rows/s against
+// 1.36 million rows/s of texts alone (ratio 576), row steps 1,569 against 1.59 million (ratio
+// 1,014); the row report of 10,000 records 393 ms against 858 ms of plain drawing (ratio 0.46).
+// Every pending row is completed by an idle message of its own and drawn and flushed alone,
+// which the reading of its texts (under a microsecond) cannot come near.
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -100,9 +107,18 @@ int main(int argc, char** argv)
         return 1;
     auto* view = dynamic_cast<CGridView*>(doc->Views().front());
     CGridFrame* frame = view->GetGridFrame();
+    // The columns the records fill (the file's facts), then visible ones, up to twelve: empty
+    // cells would measure nothing.
     std::vector<int> fields;
+    if (doc->m_mainSet.MoveToPosition(0))
+        for (int f = 1; f < doc->m_mainSet.GetColumnCount() && int(fields.size()) < kColumns; ++f)
+            if (CColumnInfo* c = doc->m_mainSet.Column(f); c && !doc->m_mainSet.GetFieldText(f).isEmpty()) {
+                c->m_bHidden = false;
+                fields.push_back(f);
+            }
     for (int f = 1; f < doc->m_mainSet.GetColumnCount() && int(fields.size()) < kColumns; ++f)
-        if (const CColumnInfo* c = doc->m_mainSet.Column(f); c && !c->m_bHidden)
+        if (const CColumnInfo* c = doc->m_mainSet.Column(f);
+            c && !c->m_bHidden && std::find(fields.begin(), fields.end(), f) == fields.end())
             fields.push_back(f);
     doc->m_gridColumnOrder.clear();
     doc->m_gridColumnWidths.clear();
