@@ -98,14 +98,17 @@ void Mountains(QPainter& p)
 
 void Lake(QPainter& p)
 {
-    Sky(p, QColor(110, 160, 220), QColor(225, 235, 240), 400);
-    Ridge(p, 400, 140, 5, QColor(60, 110, 70));
+    // The hills above the shore, then their reflection on the water below it.
+    const QColor hills(60, 110, 70);
     QImage upper(kWidth, 400, QImage::Format_RGB32);
     {
         QPainter u(&upper);
+        u.setRenderHint(QPainter::Antialiasing);
         Sky(u, QColor(110, 160, 220), QColor(225, 235, 240), 400);
-        Ridge(u, 400, 140, 5, QColor(60, 110, 70));
+        Ridge(u, 400, 140, 5, hills);
     }
+    p.drawImage(0, 0, upper);
+    p.fillRect(0, 400, kWidth, kHeight - 400, hills);
     p.setOpacity(0.7);
     p.drawImage(QRect(0, 400, kWidth, kHeight - 400), upper.mirrored(false, true), QRect(0, 400 - (kHeight - 400), kWidth, kHeight - 400));
     p.setOpacity(1);
